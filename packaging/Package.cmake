@@ -39,7 +39,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "青禾工资管理系统 <qinghe@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "青禾工资管理系统: payroll for a small piece-rate workshop")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "青禾工资管理系统: payroll for a small piece-rate workshop\n Reference data, piece-work records, salary items and formulas, a monthly\n salary sheet with payslips, payment sheet and department summary, operators\n with permissions, backup and restore. Each user's data lives in\n ~/.local/share/qinghe and is never touched by an upgrade.")
+    "Reference data, piece-work records, salary items and formulas, a monthly\nsalary sheet with payslips, payment sheet and department summary, operators\nwith permissions, backup and restore. Each user's data lives in\n~/.local/share/qinghe and is never touched by an upgrade.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -34,7 +34,9 @@ echo "Depends: $depends"
 for p in libqt6widgets6 libqt6printsupport6 libsqlite3-0 libzip4 libxlsxwriter libsodium23 fonts-arphic-uming; do
   grep -q "$p" <<<"$depends" || { echo "Depends lacks $p" >&2; exit 1; }
 done
-if grep -E -- '-dev\b|gtest|gmock|benchmark|cmake|g\+\+|gcc|xvfb|poppler|imagemagick|xdotool|sqlite3( |,|$)' <<<"$depends"; then
+# each name alone, without its version
+names="$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/ //g' | sed '/^$/d')"
+if grep -E -- '-dev$|^(libgtest|libgmock|libbenchmark|googletest|cmake|make|g\+\+|gcc|cpp|pkg-config|xvfb|xauth|poppler-utils|imagemagick|xdotool|sqlite3|dpkg-dev|ccache)' <<<"$names"; then
   echo "Depends names a build or test package" >&2
   exit 1
 fi

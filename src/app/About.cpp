@@ -19,7 +19,11 @@ QString TfrmAbout::buildDate() {
   return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// The dialog's resources live in a static library: linked in on first use.
+static void loadAboutResources() { Q_INIT_RESOURCE(about); }
+
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
+  loadAboutResources();
   setObjectName("TfrmAbout");
   setWindowTitle(QStringLiteral("关于"));
 

@@ -16,14 +16,18 @@
 #include "toolkit/MsgBox.h"
 
 namespace {
-// Replaces an edit's text as a clerk does: select all, type.
+// Replaces an edit's text as a clerk does: select all, type. Chinese text
+// arrives whole, as from an input method.
 void retype(QLineEdit* edit, const QString& text) {
   edit->setFocus();
   QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-  if (text.isEmpty())
-    QTest::keyClick(edit, Qt::Key_Delete);
-  else
-    QTest::keyClicks(edit, text);
+  QTest::keyClick(edit, Qt::Key_Delete);
+  for (QChar c : text) {
+    if (c.unicode() < 128)
+      QTest::keyClicks(edit, QString(c));
+    else
+      edit->insert(QString(c));
+  }
 }
 
 QStringList params(TestProgram& p) { return p.rows("select pid,pvalue from params order by pid"); }
