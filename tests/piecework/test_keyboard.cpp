@@ -63,10 +63,12 @@ struct KeyEntry : Workshop {
     }
     return out;
   }
-  // From the process list to the quantity and into the empty line grid.
-  void header(const QString& quantity) {
+  // From the process list to the quantity and into the empty line grid; the
+  // process is picked by its code or name, or with the arrow.
+  void header(const QString& quantity, const QString& process = {}) {
     ASSERT_EQ(focusName(), "cboGx");
-    press(Qt::Key_Down);  // [001]车削
+    process.isEmpty() ? press(Qt::Key_Down) : type(process);
+    ASSERT_EQ(dlg.findChild<QComboBox*>("cboGx")->currentText(), "[001]车削");
     press(Qt::Key_Return);
     for (const char* next : {"edtPrice", "edtRs", "cboXs", "edtXs", "edtSl"}) {
       ASSERT_EQ(focusName(), next);
@@ -95,9 +97,10 @@ TEST(PieceworkKeyboard, TwoWorkersFromTheFirstFieldToSaveAndTheNextRecord) {
   ASSERT_EQ(focusName(), "edtDt");
   press(Qt::Key_Return);
   ASSERT_EQ(focusName(), "cboGz");
-  press(Qt::Key_Down);  // [01]车工
+  type("01");
+  ASSERT_EQ(e.dlg.findChild<QComboBox*>("cboGz")->currentText(), "[01]车工");
   press(Qt::Key_Return);
-  e.header("4");
+  e.header("4", "车");
   EXPECT_EQ(e.num("edtJe")->text(), "50.00");
 
   // the first key typed into the empty grid starts the first line
@@ -119,7 +122,7 @@ TEST(PieceworkKeyboard, TwoWorkersFromTheFirstFieldToSaveAndTheNextRecord) {
 
   // the next record starts at the process; the same path works again
   e.rec.clear();
-  e.header("2");
+  e.header("2", "001");
   type("0002");
   press(Qt::Key_Return);
   EXPECT_EQ(e.lineTexts(), QStringList{"[0002]李四|[02]助手|0.30|7.50"});
