@@ -54,14 +54,12 @@ struct KeyEntry : Workshop {
   }
   DataGrid* grid() { return dlg.findChild<DataGrid*>("grid"); }
   NumEdit* num(const char* name) { return dlg.findChild<NumEdit*>(name); }
-  QStringList lineTexts() {
-    QStringList out;
-    for (int r = 0; r < grid()->model()->rowCount(); ++r) {
-      QStringList cells;
-      for (int c = 0; c < 4; ++c) cells << grid()->cellText(r, c);
-      out << cells.join('|');
-    }
-    return out;
+  QStringList lineTexts() { return gridTexts(grid()); }
+  // From the date to the first trade and on to the process list.
+  void firstTrade() {
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
   }
   // From the process list to the quantity and into the empty line grid; the
   // process is picked by its code or name, or with the arrow.
@@ -134,9 +132,7 @@ TEST(PieceworkKeyboard, TwoWorkersFromTheFirstFieldToSaveAndTheNextRecord) {
 
 TEST(PieceworkKeyboard, TypedPositionReplacesTheCellAndTakesItsRatio) {
   KeyEntry e;
-  press(Qt::Key_Return);
-  press(Qt::Key_Down);
-  press(Qt::Key_Return);
+  e.firstTrade();
   e.header("4");
   type("0001");
   press(Qt::Key_Return);
@@ -170,9 +166,7 @@ TEST(PieceworkKeyboard, TypedPositionReplacesTheCellAndTakesItsRatio) {
 
 TEST(PieceworkKeyboard, NumberBoxesTakeWhatAClerkTypes) {
   KeyEntry e;
-  press(Qt::Key_Return);
-  press(Qt::Key_Down);
-  press(Qt::Key_Return);
+  e.firstTrade();
   e.header("1");
   NumEdit* sl = e.num("edtSl");
   struct Case {
