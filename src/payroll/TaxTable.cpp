@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "store/Schema.h"
 #include "store/Store.h"
 
 namespace {
@@ -12,7 +13,7 @@ TaxTable TaxTable::load(Connection& db) {
   TaxTable t;
   Query q(&db);
   q.setSql("select pid,pvalue from params where pid between :first and :last order by pid");
-  q.bind("first", kFirstPid).bind("last", kLastPid);
+  q.bind("first", Schema::kTaxFirstPid).bind("last", Schema::kTaxLastPid);
   q.open();
   for (q.first(); !q.eof(); q.next()) {
     TaxBracket b;
@@ -28,13 +29,13 @@ TaxTable TaxTable::load(Connection& db) {
 void TaxTable::save(Connection& db) const {
   Query q(&db);
   q.setSql("delete from params where pid between :first and :last");
-  q.bind("first", kFirstPid).bind("last", kLastPid);
+  q.bind("first", Schema::kTaxFirstPid).bind("last", Schema::kTaxLastPid);
   q.exec();
   q.setSql("insert into params(pid,pvalue,pdesc) values(:pid,:pvalue,:pdesc)");
   for (int i = 0; i < brackets.size(); ++i) {
-    q.bind("pid", kFirstPid + i);
+    q.bind("pid", Schema::kTaxFirstPid + i);
     q.bind("pvalue", rowText(brackets[i]));
-    q.bind("pdesc", QStringLiteral("个税税率表第%1级(上限,税率,速算扣除数)").arg(i + 1));
+    q.bind("pdesc", Schema::taxBracketDescription(i + 1));
     q.exec();
   }
 }
@@ -49,7 +50,7 @@ QString TaxTable::problem(int* bracket) const {
 QString TaxTable::findProblem(int& at) const {
   if (!readError_.isEmpty()) return readError_;
   if (brackets.isEmpty()) return QStringLiteral("个税税率表至少要有一级");
-  const int most = kLastPid - kFirstPid + 1;
+  const int most = Schema::kTaxLastPid - Schema::kTaxFirstPid + 1;
   if (brackets.size() > most) return QStringLiteral("个税税率表最多%1级").arg(most);
   for (at = 0; at < brackets.size(); ++at) {
     const TaxBracket& b = brackets[at];

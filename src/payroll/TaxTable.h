@@ -14,14 +14,10 @@ struct TaxBracket {
   double deduction = 0;
 };
 
-// The withholding table on cumulative taxable income, kept as rows of params:
-// one row a bracket, pids from kFirstPid in bracket order, pvalue
-// "upper bound,rate,quick deduction" with an empty bound for the top bracket.
+// The withholding table on cumulative taxable income, kept as rows of params
+// (Schema gives their numbers and form).
 class TaxTable {
  public:
-  static constexpr int kFirstPid = 101;
-  static constexpr int kLastPid = 199;
-
   QVector<TaxBracket> brackets;
 
   // Reads the stored rows; a row that cannot be read is kept as a problem.
