@@ -25,6 +25,7 @@ const QVector<Entry>& table() {
       {"btnLocate", QKeySequence(Qt::CTRL | Qt::Key_G)},                // 定位
       {"btnSetup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},     // 设置
       {"btnExport", QKeySequence(Qt::CTRL | Qt::Key_E)},                // 导出
+      {"btnImport", QKeySequence(Qt::CTRL | Qt::Key_I)},                // 导入
       {"btnExit", QKeySequence(Qt::CTRL | Qt::Key_W)},                  // 退出
       {"btnClose", QKeySequence(Qt::CTRL | Qt::Key_W)},                 // 退出
   };
