@@ -96,16 +96,17 @@ void TfrmImport::setColumns(const QVector<GridColumn>& columns) {
   tmp.clearFields();
   tmp.addField("line", FieldType::Integer);
   tmp.addField("result", FieldType::String);
-  for (const GridColumn& c : columns) tmp.addField(c.field, FieldType::Unknown);
   tmp.addField("reason", FieldType::String);
+  for (const GridColumn& c : columns) tmp.addField(c.field, FieldType::Unknown);
   tmp.createTable();
 
+  // the reason comes first, where a refused row is read
   QVector<GridColumn> shown;
   GridColumn line{"line", QStringLiteral("行号"), 44};
   line.alignment = Qt::AlignCenter;
   GridColumn result{"result", QStringLiteral("结果"), 52};
   result.alignment = Qt::AlignCenter;
-  shown << line << result << columns << GridColumn{"reason", QStringLiteral("原因"), 320};
+  shown << line << result << GridColumn{"reason", QStringLiteral("不能导入的原因"), 340} << columns;
   grid->setColumns(shown);
 }
 
@@ -136,11 +137,10 @@ void TfrmImport::fill() {
     QVector<QVariant> row;
     row.reserve(width);
     row << QVariant(table_ && r.source >= 0 ? qint64(table_->lines.value(r.source)) : qint64(r.source + 1))
-        << QVariant(r.refused() ? kRefused : r.result);
+        << QVariant(r.refused() ? kRefused : r.result) << QVariant(r.reason);
     for (const QVariant& v : r.values)
       row << (v.typeId() == QMetaType::QDate ? QVariant(v.toDate().toString("yyyy-MM-dd")) : v);
-    row.resize(width - 1);
-    row << QVariant(r.reason);
+    row.resize(width);
     shown.append(std::move(row));
   }
   tmp.disableControls();
