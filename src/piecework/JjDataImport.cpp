@@ -11,25 +11,16 @@ namespace {
 
 enum Col { Date, Trade, Process, Quantity, Coefficient, Workers, ColCount };
 
-const QStringList& titlesOf(int col) {
-  static const QVector<QStringList> all = {
-      {QStringLiteral("日期")},
-      {QStringLiteral("工种"), QStringLiteral("工种名称"), QStringLiteral("计件工种")},
-      {QStringLiteral("工序"), QStringLiteral("工序名称"), QStringLiteral("计件工序")},
-      {QStringLiteral("数量"), QStringLiteral("计件数量")},
-      {QStringLiteral("系数"), QStringLiteral("系数名称")},
-      {QStringLiteral("员工代码"), QStringLiteral("员工")},
-  };
-  return all[col];
-}
+const ImportColumns kColumns = {
+    {QStringLiteral("日期")},
+    {QStringLiteral("工种"), QStringLiteral("工种名称"), QStringLiteral("计件工种")},
+    {QStringLiteral("工序"), QStringLiteral("工序名称"), QStringLiteral("计件工序")},
+    {QStringLiteral("数量"), QStringLiteral("计件数量")},
+    {QStringLiteral("系数"), QStringLiteral("系数名称")},
+    {QStringLiteral("员工代码"), QStringLiteral("员工")},
+};
 
-QString quoted(const QString& text) { return "“" + text + "”"; }
-
-QString reasonFor(CodeLookup::Result r, const QString& what, const QString& text, const QString& where = {}) {
-  if (r == CodeLookup::Found) return {};
-  if (r == CodeLookup::Ambiguous) return what + quoted(text) + QStringLiteral("有重名，请写") + what + QStringLiteral("编码");
-  return what + quoted(text) + QStringLiteral("不存在") + where;
-}
+using ImportFile::quoted;
 
 QString key(const QString& a, const QString& b) { return a + QChar(0x1f) + b; }
 
@@ -44,9 +35,15 @@ struct WorkerData {
 struct Reference {
   CodeLookup trades, coefficients, workers, positions;
   QHash<QString, CodeLookup> processesOf;  // by trade
-  QHash<QString, ProcessData> processes;       // by trade and process
+  QHash<QString, ProcessData> processData;    // by trade and process
   QHash<QString, QVariant> xs;
   QHash<QString, WorkerData> workerData;
+
+  const CodeLookup& processes(const QString& trade) const {
+    static const CodeLookup none;
+    auto it = processesOf.constFind(trade);
+    return it == processesOf.constEnd() ? none : *it;
+  }
 
   explicit Reference(Connection& c) {
     Query q(&c);
@@ -55,7 +52,7 @@ struct Reference {
     q.open("select gzcode,gxcode,gxname,price,rs from jjgx");
     for (const auto& r : q.rows()) {
       processesOf[r[0].toString()].add(r[1].toString(), r[2].toString());
-      processes.insert(key(r[0].toString(), r[1].toString()), {r[3], r[4]});
+      processData.insert(key(r[0].toString(), r[1].toString()), {r[3], r[4]});
     }
     q.open("select xscode,xsname,xs from jjxs");
     for (const auto& r : q.rows()) {
@@ -76,11 +73,7 @@ struct Reference {
 
 namespace JjDataImport {
 
-QStringList titles() {
-  QStringList t;
-  for (int c = 0; c < ColCount; ++c) t << titlesOf(c).first();
-  return t;
-}
+QStringList titles() { return ImportFile::firstTitles(kColumns); }
 
 QVector<GridColumn> columns() {
   return {
@@ -104,7 +97,7 @@ QVector<QVariant> example(Connection& c) {
 
 Plan check(Connection& c, const ImportTable& t, const QString& operName) {
   int col[ColCount];
-  for (int k = 0; k < ColCount; ++k) col[k] = t.column(titlesOf(k));
+  for (int k = 0; k < ColCount; ++k) col[k] = t.column(kColumns[k]);
   const Reference ref(c);
   const Piecework::Splits splits(c);
   static const QRegularExpression separators(QStringLiteral("[、,，;；\\s]+"));
@@ -124,27 +117,23 @@ Plan check(Connection& c, const ImportTable& t, const QString& operName) {
     else if (!t.toDate(cell(Date), &rec.dt))
       why << QStringLiteral("日期") + quoted(text(Date)) + QStringLiteral("不是有效日期");
 
+    // a looked-up cell: true when found; its code goes into code
+    auto lookup = [&](int k, const CodeLookup& in, const QString& what, QString* code, const QString& where = {}) {
+      const QString reason = in.find(text(k), what, code);
+      if (!reason.isEmpty()) why << reason + where;
+      return reason.isEmpty();
+    };
     QString found;
-    if (text(Trade).isEmpty()) {
+    if (text(Trade).isEmpty())
       why << QStringLiteral("请填写工种");
-    } else {
-      QString reason = reasonFor(ref.trades.find(text(Trade), &found), QStringLiteral("工种"), text(Trade));
-      if (reason.isEmpty())
-        rec.gzcode = found;
-      else
-        why << reason;
-    }
-    if (text(Process).isEmpty()) {
+    else if (lookup(Trade, ref.trades, QStringLiteral("工种"), &found))
+      rec.gzcode = found;
+    if (text(Process).isEmpty())
       why << QStringLiteral("请填写工序");
-    } else if (!rec.gzcode.isEmpty()) {
-      const CodeLookup processes = ref.processesOf.value(rec.gzcode);
-      QString reason = reasonFor(processes.find(text(Process), &found), QStringLiteral("工序"), text(Process),
-                                 QStringLiteral("（工种") + ref.trades.entry(rec.gzcode) + QStringLiteral("）"));
-      if (reason.isEmpty())
-        rec.gxcode = found;
-      else
-        why << reason;
-    }
+    else if (!rec.gzcode.isEmpty() &&
+             lookup(Process, ref.processes(rec.gzcode), QStringLiteral("工序"), &found,
+                    QStringLiteral("（工种") + ref.trades.entry(rec.gzcode) + QStringLiteral("）")))
+      rec.gxcode = found;
 
     double quantity = 0;
     if (text(Quantity).isEmpty())
@@ -152,20 +141,14 @@ Plan check(Connection& c, const ImportTable& t, const QString& operName) {
     else if (!ImportFile::toNumber(cell(Quantity), &quantity))
       why << QStringLiteral("数量") + quoted(text(Quantity)) + QStringLiteral("不是数值");
 
-    if (!text(Coefficient).isEmpty()) {
-      QString reason =
-          reasonFor(ref.coefficients.find(text(Coefficient), &found), QStringLiteral("系数"), text(Coefficient));
-      if (reason.isEmpty())
-        rec.xscode = found;
-      else
-        why << reason;
-    }
+    if (!text(Coefficient).isEmpty() && lookup(Coefficient, ref.coefficients, QStringLiteral("系数"), &found))
+      rec.xscode = found;
 
     // the workers, each with the ratio of the position in the process's split
     const QStringList names = text(Workers).split(separators, Qt::SkipEmptyParts);
     if (names.isEmpty()) why << QStringLiteral("请填写员工代码");
     for (const QString& name : names) {
-      QString reason = reasonFor(ref.workers.find(name, &found), QStringLiteral("员工"), name);
+      const QString reason = ref.workers.find(name, QStringLiteral("员工"), &found);
       if (!reason.isEmpty()) {
         why << reason;
         continue;
@@ -180,7 +163,7 @@ Plan check(Connection& c, const ImportTable& t, const QString& operName) {
       const QVariant ratio = splits.ratio(rec.gzcode, rec.gxcode, w.tpcode);
       if (ratio.isNull()) {
         why << QStringLiteral("员工") + who + QStringLiteral("的职位") + ref.positions.entry(w.tpcode) +
-                   QStringLiteral("不在工序") + ref.processesOf.value(rec.gzcode).entry(rec.gxcode) +
+                   QStringLiteral("不在工序") + ref.processes(rec.gzcode).entry(rec.gxcode) +
                    QStringLiteral("的分成中");
         continue;
       }
@@ -198,7 +181,7 @@ Plan check(Connection& c, const ImportTable& t, const QString& operName) {
     }
 
     // priced as the entry dialog prices it
-    const ProcessData p = ref.processes.value(key(rec.gzcode, rec.gxcode));
+    const ProcessData p = ref.processData.value(key(rec.gzcode, rec.gxcode));
     rec.price = p.price;
     rec.rs = p.rs;
     rec.sl = quantity;
@@ -216,7 +199,7 @@ Plan check(Connection& c, const ImportTable& t, const QString& operName) {
     row.result = QStringLiteral("新增");
     row.values = {rec.dt,
                   ref.trades.entry(rec.gzcode),
-                  ref.processesOf.value(rec.gzcode).entry(rec.gxcode),
+                  ref.processes(rec.gzcode).entry(rec.gxcode),
                   rec.price,
                   withXs ? ref.coefficients.entry(rec.xscode.toString()) : QString(),
                   quantity,
@@ -247,22 +230,16 @@ int write(Connection& c, const Plan& plan) {
 }
 
 bool run(QWidget* parent) {
-  QStringList known;
-  for (int k = 0; k < ColCount; ++k) known << titlesOf(k);
-  ImportTable table;
-  QString path;
-  if (!Import::chooseFile(parent, QStringLiteral("导入计件数据"), known, &table, &path)) return false;
-  QVector<QStringList> required;
-  for (int k : {Date, Trade, Process, Quantity, Workers}) required << titlesOf(k);
-  if (Import::refuseMissing(table, required, parent)) return false;
-  const Plan plan = check(db(), table, Session::operName());
-  TfrmImport dlg(parent);
-  dlg.setWindowTitle(QStringLiteral("导入计件数据"));
-  dlg.setSource(path, &table);
-  dlg.setColumns(columns());
-  dlg.setRows(plan.rows);
-  dlg.write = [&plan] { return write(db(), plan); };
-  return dlg.exec() == QDialog::Accepted && dlg.written() > 0;
+  return Import::run(parent, QStringLiteral("导入计件数据"), kColumns, [parent](const ImportTable& t, TfrmImport& dlg) {
+    if (Import::refuseMissing(t, {kColumns[Date], kColumns[Trade], kColumns[Process], kColumns[Quantity], kColumns[Workers]},
+                              parent))
+      return false;
+    Plan plan = check(db(), t, Session::operName());
+    dlg.setColumns(columns());
+    dlg.setRows(plan.rows);
+    dlg.write = [plan] { return write(db(), plan); };
+    return true;
+  });
 }
 
 void saveTemplate(QWidget* parent) {

@@ -25,6 +25,34 @@ QString withXlsx(QString name) {
   if (!name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) name += QLatin1String(".xlsx");
   return name;
 }
+
+// The file chooser, then the reading and the choice of the title row among
+// the known titles; a file that cannot be read or holds no rows under its
+// titles is said in a message. False: nothing to import.
+bool chooseFile(QWidget* parent, const QString& caption, const QStringList& knownTitles, ImportTable* table,
+                QString* path) {
+  const QString name = FileDialog::getOpenFileName(parent, caption, documentsDir(),
+                                                   QStringLiteral("Excel 工作簿或CSV文件 (*.xlsx *.csv *.txt)"));
+  if (name.isEmpty()) return false;
+  QString why;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  bool ok = ImportFile::read(name, table, &why);
+  QApplication::restoreOverrideCursor();
+  if (ok) {
+    table->useTitles(knownTitles);
+    if (table->rows.isEmpty()) {
+      ok = false;
+      why = QStringLiteral("列标题下没有数据行");
+    }
+  }
+  if (!ok) {
+    MsgBox::error(QStringLiteral("无法导入“%1”：").arg(QFileInfo(name).fileName()) + why, QStringLiteral("提示"),
+                  parent);
+    return false;
+  }
+  *path = name;
+  return true;
+}
 }  // namespace
 
 TfrmImport::TfrmImport(QWidget* parent)
@@ -210,31 +238,6 @@ void setUpButton(QAction* button, const std::function<void()>& import, const std
   QObject::connect(doTemplate, &QAction::triggered, button, saveTemplate);
 }
 
-bool chooseFile(QWidget* parent, const QString& caption, const QStringList& knownTitles, ImportTable* table,
-                QString* path) {
-  const QString name = FileDialog::getOpenFileName(parent, caption, documentsDir(),
-                                                   QStringLiteral("Excel 工作簿或CSV文件 (*.xlsx *.csv *.txt)"));
-  if (name.isEmpty()) return false;
-  QString why;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  bool ok = ImportFile::read(name, table, &why);
-  QApplication::restoreOverrideCursor();
-  if (ok) {
-    table->useTitles(knownTitles);
-    if (table->rows.isEmpty()) {
-      ok = false;
-      why = QStringLiteral("列标题下没有数据行");
-    }
-  }
-  if (!ok) {
-    MsgBox::error(QStringLiteral("无法导入“%1”：").arg(QFileInfo(name).fileName()) + why, QStringLiteral("提示"),
-                  parent);
-    return false;
-  }
-  *path = name;
-  return true;
-}
-
 void saveTemplate(QWidget* parent, const QString& proposedName, const QStringList& titles,
                   const QVector<QVariant>& example) {
   QString name = FileDialog::getSaveFileName(parent, QStringLiteral("导出模板"), documentsDir() + "/" + proposedName,
@@ -249,15 +252,27 @@ void saveTemplate(QWidget* parent, const QString& proposedName, const QStringLis
   MsgBox::info(QStringLiteral("模板已保存到：") + QDir::toNativeSeparators(name), QStringLiteral("提示"), parent);
 }
 
-bool refuseMissing(const ImportTable& table, const QVector<QStringList>& required, QWidget* parent) {
+bool refuseMissing(const ImportTable& table, const ImportColumns& required, QWidget* parent) {
   QStringList missing;
   for (const QStringList& titles : required)
-    if (table.column(titles) < 0) missing << "“" + titles.first() + "”";
+    if (table.column(titles) < 0) missing << ImportFile::quoted(titles.first());
   if (missing.isEmpty()) return false;
   MsgBox::error(QStringLiteral("文件中没有") + missing.join(QStringLiteral("、")) +
                     QStringLiteral("列，无法导入。第一行应是列标题，可先用“导出模板”得到正确的格式。"),
                 QStringLiteral("提示"), parent);
   return true;
+}
+
+bool run(QWidget* parent, const QString& caption, const ImportColumns& columns,
+         const std::function<bool(const ImportTable&, TfrmImport&)>& prepare) {
+  ImportTable table;
+  QString path;
+  if (!chooseFile(parent, caption, ImportFile::allTitles(columns), &table, &path)) return false;
+  TfrmImport dlg(parent);
+  dlg.setWindowTitle(caption);
+  dlg.setSource(path, &table);
+  if (!prepare(table, dlg)) return false;
+  return dlg.exec() == QDialog::Accepted && dlg.written() > 0;
 }
 
 QString writeFailure(int line) {
