@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTextStream>
 #include <cmath>
 
@@ -13,6 +16,35 @@ namespace {
 QString& programDirOverride() {
   static QString dir;
   return dir;
+}
+QString& executableDirOverride() {
+  static QString dir;
+  return dir;
+}
+std::function<bool(const QString&)>& writableCheck() {
+  static std::function<bool(const QString&)> check = MyFun::isWritableDir;
+  return check;
+}
+// The folder chosen for this run; emptied when a seam changes.
+QString& resolvedDir() {
+  static QString dir;
+  return dir;
+}
+
+QString withSlash(QString dir) {
+  if (!dir.endsWith('/')) dir += '/';
+  return dir;
+}
+
+QString executableDir() {
+  const QString& d = executableDirOverride();
+  return withSlash(d.isEmpty() ? QCoreApplication::applicationDirPath() : d);
+}
+
+// The package manager's folders are never the data's, even for root.
+bool isSystemWide(const QString& dir) {
+  const QString path = QFileInfo(dir).canonicalFilePath() + '/';
+  return path.startsWith(QLatin1String("/usr/")) || path.startsWith(QLatin1String("/opt/"));
 }
 QPointer<QMdiArea>& area() {
   static QPointer<QMdiArea> a;
@@ -51,13 +83,39 @@ bool keyOf(const QString& line, QString* key, QString* value) {
 namespace MyFun {
 
 QString programDir() {
-  QString d = programDirOverride();
-  if (d.isEmpty()) d = QCoreApplication::applicationDirPath();
-  if (!d.endsWith('/')) d += '/';
-  return d;
+  if (!programDirOverride().isEmpty()) return withSlash(programDirOverride());
+  if (resolvedDir().isEmpty()) {
+    const QString exe = executableDir();
+    resolvedDir() = !isSystemWide(exe) && writableCheck()(exe) ? exe : userDataDir();
+  }
+  return resolvedDir();
 }
 
 void setProgramDir(const QString& dir) { programDirOverride() = dir; }
+
+QString userDataDir() {
+  return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "qinghe/";
+}
+
+bool programDirIsPerUser() { return programDir() == userDataDir(); }
+
+QString shippedDir() { return withSlash(QDir::cleanPath(executableDir() + "../share/qinghe")); }
+
+bool isWritableDir(const QString& dir) {
+  if (!QFileInfo(dir).isDir()) return false;
+  QTemporaryFile probe(withSlash(dir) + ".qinghe-probe-XXXXXX");
+  return probe.open();
+}
+
+void setExecutableDir(const QString& dir) {
+  executableDirOverride() = dir;
+  resolvedDir().clear();
+}
+
+void setWritableCheck(std::function<bool(const QString&)> check) {
+  writableCheck() = check ? std::move(check) : isWritableDir;
+  resolvedDir().clear();
+}
 
 QString readIni(const QString& section, const QString& key, const QString& def) {
   QString current;
