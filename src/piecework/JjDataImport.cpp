@@ -5,6 +5,7 @@
 
 #include "app/MainDM.h"
 #include "app/Session.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
 
 namespace {
@@ -221,8 +222,8 @@ int write(Connection& c, const Plan& plan) {
     r.pid = pid++;
     try {
       w.add(r);
-    } catch (const StoreError&) {
-      throw std::runtime_error(Import::writeFailure(plan.lines[i]).toStdString());
+    } catch (const StoreError& e) {
+      throw std::runtime_error(Import::writeFailure(plan.lines[i], ErrorText::of(e)).toStdString());
     }
   }
   t.commit();

@@ -4,6 +4,7 @@
 
 #include "app/MainDM.h"
 #include "app/Session.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "store/DBFun.h"
 #include "store/Store.h"
@@ -248,8 +249,8 @@ int write(Connection& c, const Plan& plan) {
   for (int i = 0; i < plan.employees.size(); ++i) {
     try {
       Roster::saveEmployee(c, plan.employees[i], plan.adds[i]);
-    } catch (const StoreError&) {
-      throw std::runtime_error(Import::writeFailure(plan.lines[i]).toStdString());
+    } catch (const StoreError& e) {
+      throw std::runtime_error(Import::writeFailure(plan.lines[i], ErrorText::of(e)).toStdString());
     }
   }
   t.commit();

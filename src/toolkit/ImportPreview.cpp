@@ -275,8 +275,8 @@ bool run(QWidget* parent, const QString& caption, const ImportColumns& columns,
   return dlg.exec() == QDialog::Accepted && dlg.written() > 0;
 }
 
-QString writeFailure(int line) {
-  return QStringLiteral("导入失败：写入文件第%1行时数据库拒绝保存。已全部撤销，没有写入任何数据。").arg(line);
+QString writeFailure(int line, const QString& reason) {
+  return QStringLiteral("导入失败：文件第%1行不能写入(%2)。已全部撤销，没有写入任何数据。").arg(line).arg(reason);
 }
 
 }  // namespace Import

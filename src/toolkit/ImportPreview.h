@@ -92,8 +92,8 @@ bool refuseMissing(const ImportTable& table, const ImportColumns& required, QWid
 // why. True when something was stored.
 bool run(QWidget* parent, const QString& caption, const ImportColumns& columns,
          const std::function<bool(const ImportTable&, TfrmImport&)>& prepare);
-// What the clerk is told when the store refused a row while writing: nothing
-// of the import was kept.
-QString writeFailure(int line);
+// What the clerk is told when the store refused the row of that line while
+// writing, for the reason given: nothing of the import was kept.
+QString writeFailure(int line, const QString& reason);
 
 }  // namespace Import

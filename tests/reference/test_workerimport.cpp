@@ -124,13 +124,13 @@ TEST_F(RosterImport, CancelAndAFailureHalfWayStoreNothing) {
   EXPECT_TRUE(msgs.texts().isEmpty());
 
   // the store refuses the third row, after two were written
-  prog.exec("create trigger refuse before insert on worker when new.wkcode='0003' begin select raise(abort,'no'); end");
+  prog.exec("create trigger refuse before insert on worker when new.wkcode='0003' begin select raise(abort,'磁盘已满'); end");
   importFile(path, [&](TfrmImport* d) {
     importing::press(d, d->btnImport);
     EXPECT_TRUE(d->isVisible()) << "the preview stays for another try or cancel";
     importing::press(d, d->btnCancel);
   });
-  EXPECT_EQ(msgs.texts(), QStringList{"导入失败：写入文件第4行时数据库拒绝保存。已全部撤销，没有写入任何数据。"});
+  EXPECT_EQ(msgs.texts(), QStringList{"导入失败：文件第4行不能写入(磁盘已满)。已全部撤销，没有写入任何数据。"});
   EXPECT_EQ(msgs.shown.last().caption, "错误");
   EXPECT_EQ(workers(), before);
 }
