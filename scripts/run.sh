@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, installs the program directory and starts
-# the program. The program directory is QINGHE_DIR (default ~/qinghe); an
-# existing database and config.ini there are never overwritten.
+# Installs what is missing, builds the program alone (no tests, no
+# benchmarks), installs the program directory and starts the program. The
+# program directory is QINGHE_DIR (default ~/qinghe); an existing database,
+# config.ini and payslip layout there are never overwritten.
 #   --demo   also install a demo workshop beside it (QINGHE_DIR-demo) and
 #            start that one
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+source "$here/scripts/owner.sh"
 demo=0
 for arg in "$@"; do
   case "$arg" in
@@ -14,23 +16,26 @@ for arg in "$@"; do
   esac
 done
 bash "$here/scripts/setup.sh"
-bash "$here/scripts/build.sh"
+as_owner bash "$here/scripts/build.sh" -DQH_BUILD_TESTS=OFF
 build="${BUILD_DIR:-$here/build}"
 # Under sudo the program directory belongs to the user who asked, in that
 # user's home, and the program runs as that user.
 user="${SUDO_USER:-$(id -un)}"
 home="$(getent passwd "$user" | cut -d: -f6)"
 dir="${QINGHE_DIR:-${home:-$HOME}/qinghe}"
-install_dir() {
-  cmake --install "$build" --prefix "$1" >/dev/null
-  if [ -n "${SUDO_USER:-}" ]; then chown -R "$SUDO_USER": "$1"; fi
+as_user() {
+  if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    runuser -u "$SUDO_USER" -- "$@"
+  else
+    "$@"
+  fi
 }
-install_dir "$dir"
+as_user cmake --install "$build" --prefix "$dir" >/dev/null
 if [ "$demo" = 1 ]; then
   dir="$dir-demo"
-  mkdir -p "$dir/data"
-  "$build/src/qinghe-demo" "$dir/data/zt000.mdb"
-  install_dir "$dir"
+  as_user mkdir -p "$dir/data"
+  as_user "$build/src/qinghe-demo" "$dir/data/zt000.mdb"
+  as_user cmake --install "$build" --prefix "$dir" >/dev/null
 fi
 echo "程序目录: $dir"
 # sudo usually drops DISPLAY: use the local desktop's when there is one

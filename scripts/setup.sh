@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the program needs to build, test and run.
+# Installs the Debian packages the program needs to be built and run; with
+# --test also what the tests, the benchmarks and the package need.
 # Safe to run again: only missing packages are installed.
 set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-translations-l10n libgl-dev
-  libsqlite3-dev sqlite3 libzip-dev zip unzip libxlsxwriter-dev libsodium-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-arphic-uming poppler-utils xvfb xauth x11-apps imagemagick xdotool
-  qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-translations-l10n libgl-dev qt6-qpa-plugins
+  libsqlite3-dev libzip-dev libxlsxwriter-dev libsodium-dev
+  fonts-arphic-uming
 )
+if [ "${1:-}" = "--test" ]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    sqlite3 zip unzip poppler-utils xvfb xauth x11-apps imagemagick xdotool
+    dpkg-dev file desktop-file-utils appstream
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

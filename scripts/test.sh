@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless.
+# Installs what is missing, builds everything (tests and benchmarks too), and
+# runs every test headless.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$here/scripts/setup.sh"
-bash "$here/scripts/build.sh"
+source "$here/scripts/owner.sh"
+bash "$here/scripts/setup.sh" --test
+as_owner bash "$here/scripts/build.sh" -DQH_BUILD_TESTS=ON
 cd "${BUILD_DIR:-$here/build}"
-export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure -j2
+as_owner env QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2

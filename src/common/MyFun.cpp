@@ -3,16 +3,51 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTextStream>
+#include <cerrno>
 #include <cmath>
+
+#include "common/ErrorText.h"
 
 namespace {
 QString& programDirOverride() {
   static QString dir;
   return dir;
+}
+QString& executableDirOverride() {
+  static QString dir;
+  return dir;
+}
+std::function<bool(const QString&)>& writableCheck() {
+  static std::function<bool(const QString&)> check = MyFun::isWritableDir;
+  return check;
+}
+// The folder chosen for this run; emptied when a seam changes.
+QString& resolvedDir() {
+  static QString dir;
+  return dir;
+}
+
+QString withSlash(QString dir) {
+  if (!dir.endsWith('/')) dir += '/';
+  return dir;
+}
+
+QString executableDir() {
+  const QString& d = executableDirOverride();
+  return withSlash(d.isEmpty() ? QCoreApplication::applicationDirPath() : d);
+}
+
+// The package manager's folders are never the data's, even for root.
+bool isSystemWide(const QString& dir) {
+  const QString path = QFileInfo(dir).canonicalFilePath() + '/';
+  return path.startsWith(QLatin1String("/usr/")) || path.startsWith(QLatin1String("/opt/"));
 }
 QPointer<QMdiArea>& area() {
   static QPointer<QMdiArea> a;
@@ -51,13 +86,39 @@ bool keyOf(const QString& line, QString* key, QString* value) {
 namespace MyFun {
 
 QString programDir() {
-  QString d = programDirOverride();
-  if (d.isEmpty()) d = QCoreApplication::applicationDirPath();
-  if (!d.endsWith('/')) d += '/';
-  return d;
+  if (!programDirOverride().isEmpty()) return withSlash(programDirOverride());
+  if (resolvedDir().isEmpty()) {
+    const QString exe = executableDir();
+    resolvedDir() = !isSystemWide(exe) && writableCheck()(exe) ? exe : userDataDir();
+  }
+  return resolvedDir();
 }
 
 void setProgramDir(const QString& dir) { programDirOverride() = dir; }
+
+QString userDataDir() {
+  return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "qinghe/";
+}
+
+bool programDirIsPerUser() { return programDir() == userDataDir(); }
+
+QString shippedDir() { return withSlash(QDir::cleanPath(executableDir() + "../share/qinghe")); }
+
+bool isWritableDir(const QString& dir) {
+  if (!QFileInfo(dir).isDir()) return false;
+  QTemporaryFile probe(withSlash(dir) + ".qinghe-probe-XXXXXX");
+  return probe.open();
+}
+
+void setExecutableDir(const QString& dir) {
+  executableDirOverride() = dir;
+  resolvedDir().clear();
+}
+
+void setWritableCheck(std::function<bool(const QString&)> check) {
+  writableCheck() = check ? std::move(check) : isWritableDir;
+  resolvedDir().clear();
+}
 
 QString readIni(const QString& section, const QString& key, const QString& def) {
   QString current;
@@ -73,7 +134,10 @@ QString readIni(const QString& section, const QString& key, const QString& def) 
   return def;
 }
 
-void writeIni(const QString& section, const QString& key, const QString& value) {
+void writeIni(const QString& sectionText, const QString& keyText, const QString& valueText) {
+  // A setting is one line: a line break in it could add lines of its own.
+  auto oneLine = [](QString text) { return text.remove('\r').remove('\n'); };
+  const QString section = oneLine(sectionText), key = oneLine(keyText), value = oneLine(valueText);
   QString path = programDir() + "config.ini";
   QStringList lines = readLines(path);
   QString current;
@@ -106,12 +170,24 @@ void writeIni(const QString& section, const QString& key, const QString& value) 
     }
     lines.insert(sectionEnd, key + "=" + value);
   }
+  // Written beside it and renamed over it once complete: a full disk or a
+  // refused write leaves the old file as it was.
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-    throw std::runtime_error(QStringLiteral("无法写入 %1 (%2)").arg(path, f.errorString()).toUtf8().constData());
-  f.write((lines.join('\n') + '\n').toUtf8());
-  if (!f.commit())
-    throw std::runtime_error(QStringLiteral("无法写入 %1 (%2)").arg(path, f.errorString()).toUtf8().constData());
+  auto refused = [&path] {
+    return std::runtime_error(QStringLiteral("无法保存设置文件 %1(%2)")
+                                  .arg(QDir::toNativeSeparators(path), ErrorText::ofSystem(errno))
+                                  .toUtf8()
+                                  .constData());
+  };
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) throw refused();
+  // QSaveFile would still rename a file whose last write came up short.
+  const QByteArray bytes = (lines.join('\n') + '\n').toUtf8();
+  if (f.write(bytes) != bytes.size() || !f.flush()) {
+    const auto error = refused();
+    f.cancelWriting();
+    throw error;
+  }
+  if (!f.commit()) throw refused();
 }
 
 int strToInt(const QString& text) {
@@ -119,7 +195,7 @@ int strToInt(const QString& text) {
   if (t.isEmpty()) return 0;
   bool ok = false;
   int n = t.toInt(&ok, 10);
-  if (!ok) throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(t));
+  if (!ok) throw ConvertError(QStringLiteral("“%1”不是有效的整数").arg(t));
   return n;
 }
 
@@ -194,7 +270,7 @@ double toNumber(const QVariant& value) {
       if (t.isEmpty()) return 0;
       bool ok = false;
       double d = t.toDouble(&ok);
-      if (!ok) throw ConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(t));
+      if (!ok) throw ConvertError(QStringLiteral("“%1”不是有效的数值").arg(t));
       return d;
     }
   }

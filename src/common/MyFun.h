@@ -2,6 +2,7 @@
 #include <QMdiArea>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <stdexcept>
 
 class QMdiSubWindow;
@@ -14,15 +15,32 @@ class ConvertError : public std::runtime_error {
 
 namespace MyFun {
 
-// The program's directory, with a trailing "/". It is the executable's
-// directory; tests point it at a temporary one.
+// The program's directory, with a trailing "/": the executable's folder
+// when the user may write there and it is not a system-wide install (under
+// /usr or /opt), otherwise the user's own data folder, userDataDir(). Decided
+// once per run; tests point it at a temporary one.
 QString programDir();
 void setProgramDir(const QString& dir);
+// $XDG_DATA_HOME/qinghe/ (~/.local/share/qinghe/).
+QString userDataDir();
+bool programDirIsPerUser();
+// What a packaged install ships beside its executable's bin folder
+// (<prefix>/share/qinghe/): the empty database and payslip layout a first
+// start copies, and the manual.
+QString shippedDir();
+// A file can be created in dir (tried with a probe file that is removed).
+bool isWritableDir(const QString& dir);
+// Test seams: where the executable is taken to live, and the check of
+// whether a folder is writable (root may write almost anywhere).
+void setExecutableDir(const QString& dir);
+void setWritableCheck(std::function<bool(const QString&)> check);
 
 // config.ini beside the program, read and written anew each time. Values are
 // kept verbatim, so a hand-typed path with backslashes survives.
 QString readIni(const QString& section, const QString& key, const QString& def = QString());
-void writeIni(const QString& section, const QString& key, const QString& value);  // throws on failure
+// Line breaks in a setting are dropped; the file is replaced whole or not at
+// all. Throws, with the reason in Chinese, when it cannot be written.
+void writeIni(const QString& section, const QString& key, const QString& value);
 
 int strToInt(const QString& text);          // blanks trimmed, empty gives 0; throws ConvertError
 QString padZero(qint64 number, int width);  // never cuts
