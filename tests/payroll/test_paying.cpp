@@ -12,15 +12,19 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "ReportFixture.h"
 #include "TestEnv.h"
 #include "common/MyFun.h"
 #include "payroll/GzBank.h"
+#include "payroll/GzData.h"
 #include "payroll/GzReports.h"
 #include "payroll/GzSum.h"
 #include "toolkit/FileDialog.h"
 #include "toolkit/GridPrinter.h"
+#include "toolkit/MonthPicker.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/ReportEngine.h"
 
@@ -363,4 +367,56 @@ TEST(Payslips, SplitExportWritesOneSlipPerEmployee) {
   keepPages(out.filePath(made.value(0)), "oneslip");
   ASSERT_EQ(msgs.shown.size(), 1);
   EXPECT_TRUE(msgs.lastText().contains("共 4 个文件")) << msgs.lastText().toStdString();
+}
+
+// ---------------------------------------------------------------- the salary window
+
+TEST(BankFile, ButtonOfTheSalaryWindowInEntryAndPaymentModes) {
+  Workshop w;
+  w.p.exec("update worker set bankacc='62220200000000'||wkcode");
+  auto open = [](int mode) {
+    auto win = std::make_unique<TfrmGzData>();
+    win->setMode(mode);
+    win->show();
+    win->monthPicker()->setYearMonth(2010, 4);
+    win->ownToolBar()->findChild<QToolButton*>("btnLoad")->click();
+    return win;
+  };
+  EXPECT_FALSE(open(1)->ownToolBar()->findChild<QAction*>("btnBank"));  // payslips: none
+  for (int mode : {0, 2}) {
+    auto win = open(mode);
+    QToolButton* bank = win->ownToolBar()->findChild<QToolButton*>("btnBank");
+    ASSERT_TRUE(bank) << mode;
+    EXPECT_EQ(bank->text(), "代发文件");
+    FileDialog::Script files;
+    const QString path = w.p.dir() + QString("mode%1.csv").arg(mode);
+    files.answer(path);
+    MsgBox::Recorder msgs;
+    whenModal("TfrmGzBank", [](QWidget* d) {
+      auto* item = d->findChild<QComboBox*>("cboItem");
+      item->setFocus();
+      QTest::keyClick(item, Qt::Key_End);  // 应发工资合计
+      auto* fmt = d->findChild<QComboBox*>("cboFormat");
+      fmt->setFocus();
+      QTest::keyClick(fmt, Qt::Key_End);  // CSV in GB18030
+      QTest::mouseClick(d->findChild<QPushButton*>("btnYes"), Qt::LeftButton);
+    });
+    bank->click();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << mode;
+    const QString text = QStringDecoder("GB18030").decode(f.readAll());
+    EXPECT_EQ(text.count("\r\n"), 32);  // titles, 30 employees, the total
+    EXPECT_TRUE(text.contains("1,员工002,62220200000000002,,1025.00,2010年4月工资\r\n")) << text.left(300).toStdString();
+    EXPECT_TRUE(text.contains("合计,共30人,,,35812.50,"));
+    EXPECT_TRUE(msgs.lastText().startsWith("已导出到：")) << msgs.lastText().toStdString();
+  }
+
+  w.p.exec("insert into operator(operno,opername,pwd) values('02','小王','')");
+  w.p.login("小王", "02");
+  auto win = open(2);
+  FileDialog::Script files;
+  MsgBox::Recorder msgs;
+  win->ownToolBar()->findChild<QToolButton*>("btnBank")->click();
+  EXPECT_EQ(msgs.texts(), QStringList{"本功能无操作权限"});
+  EXPECT_TRUE(files.calls.isEmpty());
 }
