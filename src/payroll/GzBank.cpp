@@ -223,6 +223,7 @@ TfrmGzBank::TfrmGzBank(const QList<QPair<QString, QString>>& items, QWidget* par
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(form);
   lay->addLayout(buttons);
+  setMinimumWidth(340);
   new EnterAsTab(this);
 }
 

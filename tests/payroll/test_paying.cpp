@@ -343,6 +343,7 @@ TEST(Payslips, SplitExportWritesOneSlipPerEmployee) {
   files.answer(out.path());
   MsgBox::Recorder msgs;
   whenModal("ReportPreview", [&](QWidget* d) {
+    EXPECT_EQ(qobject_cast<ReportPreview*>(d)->engine()->documentName(), "工资条-2010年4月.pdf");  // 保存PDF proposes it
     ASSERT_TRUE(d->findChild<QAction*>("actSplitPdf"));
     EXPECT_EQ(d->findChild<QAction*>("actSplitPdf")->text(), "分人导出");
     d->findChild<QAction*>("actSplitPdf")->trigger();
@@ -392,7 +393,11 @@ TEST(BankFile, ButtonOfTheSalaryWindowInEntryAndPaymentModes) {
     const QString path = w.p.dir() + QString("mode%1.csv").arg(mode);
     files.answer(path);
     MsgBox::Recorder msgs;
+    if (!qEnvironmentVariable("QH_REPORT_PNG").isEmpty())
+      win->ownToolBar()->grab().save(qEnvironmentVariable("QH_REPORT_PNG") + QString("/toolbar%1.png").arg(mode));
     whenModal("TfrmGzBank", [](QWidget* d) {
+      if (!qEnvironmentVariable("QH_REPORT_PNG").isEmpty())
+        d->grab().save(qEnvironmentVariable("QH_REPORT_PNG") + "/bankdialog.png");
       auto* item = d->findChild<QComboBox*>("cboItem");
       item->setFocus();
       QTest::keyClick(item, Qt::Key_End);  // 应发工资合计
@@ -409,6 +414,14 @@ TEST(BankFile, ButtonOfTheSalaryWindowInEntryAndPaymentModes) {
     EXPECT_TRUE(text.contains("1,员工002,62220200000000002,,1025.00,2010年4月工资\r\n")) << text.left(300).toStdString();
     EXPECT_TRUE(text.contains("合计,共30人,,,35812.50,"));
     EXPECT_TRUE(msgs.lastText().startsWith("已导出到：")) << msgs.lastText().toStdString();
+
+    // The grid's own export names what it holds.
+    files.answer(QString());
+    win->ownToolBar()->findChild<QToolButton*>("btnExport")->click();
+    ASSERT_EQ(files.calls.size(), 2);
+    EXPECT_TRUE(files.calls[1].dir.endsWith(mode == 2 ? "/工资发放表-2010年4月.xlsx" : "/工资数据-2010年4月.xlsx"))
+        << files.calls[1].dir.toStdString();
+    EXPECT_EQ(files.calls[1].filter, "Excel 工作簿 (*.xlsx)");
   }
 
   w.p.exec("insert into operator(operno,opername,pwd) values('02','小王','')");
