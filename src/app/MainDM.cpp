@@ -13,6 +13,7 @@
 #include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "store/DbCheck.h"
+#include "store/Schema.h"
 #include "toolkit/MsgBox.h"
 
 namespace {
@@ -83,6 +84,7 @@ bool TdmMain::connect() {
     MsgBox::error(QStringLiteral("连接数据库库失败(") + why + ")");
     return false;
   }
+  Schema::upgrade(conZt);
   return true;
 }
 
