@@ -16,6 +16,7 @@
 #include "common/Input.h"
 #include "common/MyFun.h"
 #include "common/Setup.h"
+#include "reference/WorkerImport.h"
 #include "reference/WorkerMdy.h"
 #include "store/DBFun.h"
 #include "toolkit/DataGrid.h"
@@ -45,6 +46,7 @@ TfrmWorker::TfrmWorker(QWidget* parent) : TChildWindow(parent) {
   btnLocate = addTool("btnLocate", QStringLiteral("定位"), QStyle::SP_FileDialogContentsView);
   btnSetup = addTool("btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogListView);
   btnExport = addTool("btnExport", QStringLiteral("导出"), QStyle::SP_ArrowRight);
+  btnImport = addTool("btnImport", QStringLiteral("导入"), QStyle::SP_ArrowLeft);
   bar->addSeparator();
   btnClose = addTool("btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
 
@@ -119,6 +121,7 @@ TfrmWorker::TfrmWorker(QWidget* parent) : TChildWindow(parent) {
   connect(btnLocate, &QAction::triggered, this, &TfrmWorker::btnLocateClick);
   connect(btnSetup, &QAction::triggered, this, [this] { Setup::showDialog(this, "Worker", grid); });
   connect(btnExport, &QAction::triggered, this, [this] { Setup::exportGrid(grid, this); });
+  Import::setUpButton(btnImport, [this] { btnImportClick(); }, [this] { WorkerImport::saveTemplate(this); });
   connect(btnClose, &QAction::triggered, this, &TfrmWorker::close);
   connect(tvBm, &QTreeWidget::currentItemChanged, this, [this] { openGrid(); });
 
@@ -228,6 +231,11 @@ void TfrmWorker::btnPrintClick() {
   if (QTreeWidgetItem* node = tvBm->currentItem()) options.textBefore = QStringLiteral("部门：") + node->text(0);
   options.textFont = font();
   GridPrinter::preview(this, grid, options);
+}
+
+// Imported employees may belong to any department; the shown one is read again.
+void TfrmWorker::btnImportClick() {
+  if (WorkerImport::run(this)) openGrid();
 }
 
 void TfrmWorker::btnLocateClick() {

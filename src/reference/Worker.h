@@ -19,7 +19,7 @@ class TfrmWorker : public TChildWindow {
   DataGrid* grid;
   DataSet* qryWorker;
   QMenu* pmWorker;
-  QAction *btnAppend, *btnMdy, *btnDel, *btnPrint, *btnLocate, *btnSetup, *btnExport, *btnClose;
+  QAction *btnAppend, *btnMdy, *btnDel, *btnPrint, *btnLocate, *btnSetup, *btnExport, *btnImport, *btnClose;
 
  private:
   void fillDepartments();
@@ -30,4 +30,5 @@ class TfrmWorker : public TChildWindow {
   void btnDelClick();
   void btnPrintClick();
   void btnLocateClick();
+  void btnImportClick();
 };

@@ -11,6 +11,7 @@
 
 #include "app/MainDM.h"
 #include "common/MyFun.h"
+#include "reference/Roster.h"
 #include "store/DBFun.h"
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/MsgBox.h"
@@ -132,35 +133,25 @@ void TfrmWorkerMdy::btnSaveClick() {
     return;
   }
   auto indexOrNull = [](QComboBox* c) { return c->currentIndex() < 0 ? QVariant() : QVariant(c->currentIndex()); };
-  Query& q = dmMain()->qryExec;
-  q.close();
-  if (mode_ == 1)
-    q.setSql(
-        "insert into worker(wkcode,wkname,bmcode,sex,tpcode,sfid,xl,addr,phone,indate,bankacc,gztp,state,mm) "
-        "values(:wkcode,:wkname,:bmcode,:sex,:tpcode,:sfid,:xl,:addr,:phone,:indate,:bankacc,:gztp,:state,:mm)");
-  else
-    q.setSql(
-        "update worker set wkcode=:wkcode,wkname=:wkname,bmcode=:bmcode,sex=:sex,tpcode=:tpcode,sfid=:sfid,xl=:xl,"
-        "addr=:addr,phone=:phone,indate=:indate,bankacc=:bankacc,gztp=:gztp,state=:state,mm=:mm where wkcode=:key");
-  q.bind("wkcode", code)
-      .bind("wkname", edtName->text())
-      .bind("bmcode", bmcode_)
-      .bind("sex", cboSex->currentText())
-      .bind("tpcode", cboTp->currentIndex() > 0 ? QVariant(MyFun::codeOf(cboTp->currentText())) : QVariant())
-      .bind("sfid", edtSfid->text())
-      .bind("xl", edtXl->text())
-      .bind("addr", edtAddr->text())
-      .bind("phone", edtPhone->text())
-      .bind("indate", dtpIndate->date().toString("yyyy-MM-dd"))
-      .bind("bankacc", edtBankacc->text())
-      .bind("gztp", indexOrNull(cboGztp))
-      .bind("state", indexOrNull(cboState))
-      .bind("mm", edtMm->text());
-  if (mode_ != 1) q.bind("key", code);
+  Roster::Employee e;
+  e.wkcode = code;
+  e.wkname = edtName->text();
+  e.bmcode = bmcode_;
+  e.sex = cboSex->currentText();
+  e.tpcode = cboTp->currentIndex() > 0 ? QVariant(MyFun::codeOf(cboTp->currentText())) : QVariant();
+  e.sfid = edtSfid->text();
+  e.xl = edtXl->text();
+  e.addr = edtAddr->text();
+  e.phone = edtPhone->text();
+  e.indate = dtpIndate->date();
+  e.bankacc = edtBankacc->text();
+  e.gztp = indexOrNull(cboGztp);
+  e.state = indexOrNull(cboState);
+  e.mm = edtMm->text();
   try {
-    q.exec();
-  } catch (const StoreError& e) {
-    MsgBox::error(QStringLiteral("保存失败(") + e.message() + ")", QStringLiteral("错误"), this);
+    Roster::saveEmployee(db(), e, mode_ == 1);
+  } catch (const StoreError& err) {
+    MsgBox::error(QStringLiteral("保存失败(") + err.message() + ")", QStringLiteral("错误"), this);
     return;
   }
   MsgBox::info(QStringLiteral("保存成功"), QStringLiteral("提示"), this);

@@ -39,30 +39,28 @@ QString getParam(int pid) {
   return v;
 }
 
+QString codeAfter(const QString& greatest, int width) {
+  qint64 n = 1;
+  bool ok = false;
+  qint64 read = greatest.trimmed().toLongLong(&ok);
+  if (ok) n = read + 1;
+  return MyFun::padZero(n, width);
+}
+
 QString nextCode(const QString& table, const QString& column, int widthPid) {
   int width = MyFun::strToInt(getParam(widthPid));
   Query& q = run("select " + column + " from " + table + " order by " + column + " desc limit 1");
-  qint64 n = 1;
-  if (!q.isEmpty()) {
-    bool ok = false;
-    qint64 greatest = q.field(0).asString().trimmed().toLongLong(&ok);
-    if (ok) n = greatest + 1;
-  }
+  QString greatest = q.isEmpty() ? QString() : q.field(0).asString();
   q.close();
-  return MyFun::padZero(n, width);
+  return codeAfter(greatest, width);
 }
 
 QString nextProcessCode(const QString& trade) {
   int width = MyFun::strToInt(getParam(4));
   Query& q = run("select gxcode from jjgx where gzcode=:gzcode order by gxcode desc limit 1", {{"gzcode", trade}});
-  qint64 n = 1;
-  if (!q.isEmpty()) {
-    bool ok = false;
-    qint64 greatest = q.field(0).asString().trimmed().toLongLong(&ok);
-    if (ok) n = greatest + 1;
-  }
+  QString greatest = q.isEmpty() ? QString() : q.field(0).asString();
   q.close();
-  return MyFun::padZero(n, width);
+  return codeAfter(greatest, width);
 }
 
 QString nextWorkerCode() { return nextCode("worker", "wkcode", 6); }

@@ -98,7 +98,7 @@ TEST_F(Roster, ShowsDepartmentsAndTheChosenDepartmentsEmployees) {
   QStringList buttons, menu;
   for (QAction* a : w->ownToolBar()->actions())
     if (!a->isSeparator()) buttons << a->text();
-  EXPECT_EQ(buttons, QStringList({"增加", "修改", "删除", "打印", "定位", "设置", "导出", "退出"}));
+  EXPECT_EQ(buttons, QStringList({"增加", "修改", "删除", "打印", "定位", "设置", "导出", "导入", "退出"}));
   for (QAction* a : w->pmWorker->actions()) menu << a->text();
   EXPECT_EQ(menu, QStringList({"增加员工", "修改员工", "删除员工"}));
   EXPECT_EQ(w->findChild<QLabel*>("lblTitle")->text(), "员工名册");

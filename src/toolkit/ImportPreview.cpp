@@ -1,0 +1,267 @@
+#include "toolkit/ImportPreview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "toolkit/FileDialog.h"
+#include "toolkit/MsgBox.h"
+
+namespace {
+const QString kRefused = QStringLiteral("不导入");
+const QString kWorkbookFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
+
+QString documentsDir() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+
+QString withXlsx(QString name) {
+  if (!name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) name += QLatin1String(".xlsx");
+  return name;
+}
+}  // namespace
+
+TfrmImport::TfrmImport(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint) {
+  setObjectName("TfrmImport");
+  setWindowTitle(QStringLiteral("导入预览"));
+
+  lblFile = new QLabel(this);
+  lblFile->setObjectName("lblFile");
+  lblFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblCount = new QLabel(this);
+  lblCount->setObjectName("lblCount");
+  QFont bold = lblCount->font();
+  bold.setBold(true);
+  lblCount->setFont(bold);
+  lblNotes = new QLabel(this);
+  lblNotes->setObjectName("lblNotes");
+  lblNotes->setWordWrap(true);
+  lblNotes->setStyleSheet(QStringLiteral("color: #a00000;"));
+  lblNotes->hide();
+  chkRefused = new QCheckBox(QStringLiteral("只显示不能导入的行"), this);
+  chkRefused->setObjectName("chkRefused");
+
+  grid = new DataGrid(this);
+  grid->setObjectName("grid");
+  grid->setGridReadOnly(true);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setDataSet(&tmp);
+
+  btnImport = new QPushButton(QStringLiteral("导入"), this);
+  btnImport->setObjectName("btnImport");
+  btnSaveRefused = new QPushButton(QStringLiteral("保存未导入行"), this);
+  btnSaveRefused->setObjectName("btnSaveRefused");
+  btnCancel = new QPushButton(QStringLiteral("取消"), this);
+  btnCancel->setObjectName("btnCancel");
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(lblCount);
+  top->addStretch();
+  top->addWidget(chkRefused);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnSaveRefused);
+  buttons->addStretch();
+  buttons->addWidget(btnImport);
+  buttons->addWidget(btnCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(lblFile);
+  layout->addLayout(top);
+  layout->addWidget(lblNotes);
+  layout->addWidget(grid, 1);
+  layout->addLayout(buttons);
+  resize(1000, 600);
+
+  connect(chkRefused, &QCheckBox::toggled, this, [this] { fill(); });
+  connect(btnImport, &QPushButton::clicked, this, &TfrmImport::btnImportClick);
+  connect(btnSaveRefused, &QPushButton::clicked, this, &TfrmImport::btnSaveRefusedClick);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmImport::setSource(const QString& path, const ImportTable* table) {
+  path_ = path;
+  table_ = table;
+  lblFile->setText(QStringLiteral("文件：") + QDir::toNativeSeparators(path));
+}
+
+void TfrmImport::setColumns(const QVector<GridColumn>& columns) {
+  columns_ = columns;
+  tmp.close();
+  tmp.clearFields();
+  tmp.addField("line", FieldType::Integer);
+  tmp.addField("result", FieldType::String);
+  for (const GridColumn& c : columns) tmp.addField(c.field, FieldType::Unknown);
+  tmp.addField("reason", FieldType::String);
+  tmp.createTable();
+
+  QVector<GridColumn> shown;
+  GridColumn line{"line", QStringLiteral("行号"), 44};
+  line.alignment = Qt::AlignCenter;
+  GridColumn result{"result", QStringLiteral("结果"), 52};
+  result.alignment = Qt::AlignCenter;
+  shown << line << result << columns << GridColumn{"reason", QStringLiteral("原因"), 320};
+  grid->setColumns(shown);
+}
+
+void TfrmImport::setRows(QVector<ImportRow> rows) {
+  rows_ = std::move(rows);
+  good_ = 0;
+  for (const ImportRow& r : rows_)
+    if (!r.refused()) ++good_;
+  lblCount->setText(QStringLiteral("共%1行：可以导入%2行，不能导入%3行").arg(rows_.size()).arg(good_).arg(refusedCount()));
+  btnImport->setEnabled(good_ > 0);
+  btnSaveRefused->setEnabled(refusedCount() > 0 && table_);
+  chkRefused->setEnabled(refusedCount() > 0);
+  fill();
+}
+
+void TfrmImport::setNotes(const QStringList& notes) {
+  lblNotes->setText(notes.join('\n'));
+  lblNotes->setVisible(!notes.isEmpty());
+}
+
+void TfrmImport::fill() {
+  const bool onlyRefused = chkRefused->isChecked();
+  const int width = tmp.fieldCount();
+  QVector<QVector<QVariant>> shown;
+  shown.reserve(rows_.size());
+  for (const ImportRow& r : rows_) {
+    if (onlyRefused && !r.refused()) continue;
+    QVector<QVariant> row;
+    row.reserve(width);
+    row << QVariant(table_ && r.source >= 0 ? qint64(table_->lines.value(r.source)) : qint64(r.source + 1))
+        << QVariant(r.refused() ? kRefused : r.result);
+    for (const QVariant& v : r.values)
+      row << (v.typeId() == QMetaType::QDate ? QVariant(v.toDate().toString("yyyy-MM-dd")) : v);
+    row.resize(width - 1);
+    row << QVariant(r.reason);
+    shown.append(std::move(row));
+  }
+  tmp.disableControls();
+  tmp.setRows(std::move(shown));
+  tmp.enableControls();
+}
+
+void TfrmImport::btnImportClick() {
+  if (!write || good_ == 0) return;
+  int n = 0;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    n = write();
+  } catch (const std::exception& e) {
+    QApplication::restoreOverrideCursor();
+    MsgBox::error(QString::fromUtf8(e.what()), QStringLiteral("错误"), this);
+    return;
+  }
+  QApplication::restoreOverrideCursor();
+  written_ = n;
+  MsgBox::info(doneText.arg(n), QStringLiteral("提示"), this);
+  accept();
+}
+
+void TfrmImport::btnSaveRefusedClick() {
+  if (!table_ || refusedCount() == 0) return;
+  const QFileInfo source(path_);
+  const QString proposed = source.absolutePath() + "/" + source.completeBaseName() + QStringLiteral("-未导入.xlsx");
+  QString name = FileDialog::getSaveFileName(this, QStringLiteral("保存未导入的行"), proposed, kWorkbookFilter);
+  if (name.isEmpty()) return;
+  name = withXlsx(name);
+
+  QStringList titles = table_->titles;
+  const int width = titles.size();
+  titles << QStringLiteral("原因");
+  QVector<QVector<QVariant>> out;
+  for (const ImportRow& r : rows_) {
+    if (!r.refused()) continue;
+    QVector<QVariant> row = table_->rows.value(r.source);
+    row.resize(width);
+    row << QVariant(r.reason);
+    out << row;
+  }
+  QString why;
+  if (!ImportFile::writeWorkbook(name, titles, out, &why)) {
+    MsgBox::error(QStringLiteral("保存失败(") + why + ")", QStringLiteral("提示"), this);
+    return;
+  }
+  MsgBox::info(QStringLiteral("未导入的%1行已保存到：").arg(out.size()) + QDir::toNativeSeparators(name),
+               QStringLiteral("提示"), this);
+}
+
+namespace Import {
+
+void setUpButton(QAction* button, const std::function<void()>& import, const std::function<void()>& saveTemplate) {
+  auto* menu = new QMenu(qobject_cast<QWidget*>(button->parent()));
+  menu->setObjectName(button->objectName() + "Menu");
+  QAction* doImport = menu->addAction(QStringLiteral("从文件导入..."));
+  doImport->setObjectName("mnuImport");
+  QAction* doTemplate = menu->addAction(QStringLiteral("导出模板"));
+  doTemplate->setObjectName("mnuTemplate");
+  button->setMenu(menu);
+  for (QObject* o : button->associatedObjects())
+    if (auto* b = qobject_cast<QToolButton*>(o)) b->setPopupMode(QToolButton::MenuButtonPopup);
+  QObject::connect(button, &QAction::triggered, button, import);
+  QObject::connect(doImport, &QAction::triggered, button, import);
+  QObject::connect(doTemplate, &QAction::triggered, button, saveTemplate);
+}
+
+bool chooseFile(QWidget* parent, const QString& caption, const QStringList& knownTitles, ImportTable* table,
+                QString* path) {
+  const QString name = FileDialog::getOpenFileName(parent, caption, documentsDir(),
+                                                   QStringLiteral("Excel 工作簿或CSV文件 (*.xlsx *.csv *.txt)"));
+  if (name.isEmpty()) return false;
+  QString why;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  bool ok = ImportFile::read(name, table, &why);
+  QApplication::restoreOverrideCursor();
+  if (ok) {
+    table->useTitles(knownTitles);
+    if (table->rows.isEmpty()) {
+      ok = false;
+      why = QStringLiteral("列标题下没有数据行");
+    }
+  }
+  if (!ok) {
+    MsgBox::error(QStringLiteral("无法导入“%1”：").arg(QFileInfo(name).fileName()) + why, QStringLiteral("提示"),
+                  parent);
+    return false;
+  }
+  *path = name;
+  return true;
+}
+
+void saveTemplate(QWidget* parent, const QString& proposedName, const QStringList& titles,
+                  const QVector<QVariant>& example) {
+  QString name = FileDialog::getSaveFileName(parent, QStringLiteral("导出模板"), documentsDir() + "/" + proposedName,
+                                             kWorkbookFilter);
+  if (name.isEmpty()) return;
+  name = withXlsx(name);
+  QString why;
+  if (!ImportFile::writeWorkbook(name, titles, {example}, &why)) {
+    MsgBox::error(QStringLiteral("导出失败(") + why + ")", QStringLiteral("提示"), parent);
+    return;
+  }
+  MsgBox::info(QStringLiteral("模板已保存到：") + QDir::toNativeSeparators(name), QStringLiteral("提示"), parent);
+}
+
+bool refuseMissing(const ImportTable& table, const QVector<QStringList>& required, QWidget* parent) {
+  QStringList missing;
+  for (const QStringList& titles : required)
+    if (table.column(titles) < 0) missing << "“" + titles.first() + "”";
+  if (missing.isEmpty()) return false;
+  MsgBox::error(QStringLiteral("文件中没有") + missing.join(QStringLiteral("、")) +
+                    QStringLiteral("列，无法导入。第一行应是列标题，可先用“导出模板”得到正确的格式。"),
+                QStringLiteral("提示"), parent);
+  return true;
+}
+
+QString writeFailure(int line) {
+  return QStringLiteral("导入失败：写入文件第%1行时数据库拒绝保存。已全部撤销，没有写入任何数据。").arg(line);
+}
+
+}  // namespace Import
