@@ -20,6 +20,7 @@
 #include "app/MainDM.h"
 #include "app/MainFrmArt.h"
 #include "app/Session.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "store/DBFun.h"
 #include "toolkit/ChildWindow.h"
@@ -206,7 +207,7 @@ void TfrmMain::setUpFromSession() {
     gate();
     hideSwitchedOff();
   } catch (const StoreError& e) {
-    MsgBox::error(e.message(), QStringLiteral("提示"), this);
+    MsgBox::error(ErrorText::of(e), QStringLiteral("提示"), this);
   }
 }
 
@@ -353,16 +354,21 @@ void TfrmMain::showManual() {
 
 // The login dialog proposes today's date. On confirmation the session values
 // are replaced at once; status bar, gating and hiding follow after a pause,
-// during which the window stays responsive. Open children stay as they are.
+// during which the window stays responsive but offers no gated command. Open
+// children stay as they are.
 void TfrmMain::relogin() {
   TfrmLogin login(this);
   if (login.exec() != QDialog::Accepted) return;
   login.takeSession();
+  for (QAction* a : actionsWithTag(-1))
+    if (tagOf(a) > 0) a->setEnabled(false);
   reloginTimer_->start(reloginDelayMs_);
 }
 
+// Every child window is closed through its own close handling first, so
+// that its questions are asked; one that refuses keeps the program running.
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  if (MsgBox::ask(QStringLiteral("确认要退出吗？"), this))
+  if (MsgBox::ask(QStringLiteral("确认要退出吗？"), this) && TChildWindow::closeAll())
     event->accept();
   else
     event->ignore();

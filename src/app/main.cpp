@@ -3,6 +3,7 @@
 #include "toolkit/Application.h"
 
 int main(int argc, char** argv) {
+  TdmMain::makeFilesPrivate();
   Application app(argc, argv);
   TdmMain dm;
   if (!dm.start()) return 0;

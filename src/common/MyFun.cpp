@@ -10,7 +10,10 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextStream>
+#include <cerrno>
 #include <cmath>
+
+#include "common/ErrorText.h"
 
 namespace {
 QString& programDirOverride() {
@@ -131,7 +134,10 @@ QString readIni(const QString& section, const QString& key, const QString& def) 
   return def;
 }
 
-void writeIni(const QString& section, const QString& key, const QString& value) {
+void writeIni(const QString& sectionText, const QString& keyText, const QString& valueText) {
+  // A setting is one line: a line break in it could add lines of its own.
+  auto oneLine = [](QString text) { return text.remove('\r').remove('\n'); };
+  const QString section = oneLine(sectionText), key = oneLine(keyText), value = oneLine(valueText);
   QString path = programDir() + "config.ini";
   QStringList lines = readLines(path);
   QString current;
@@ -164,12 +170,24 @@ void writeIni(const QString& section, const QString& key, const QString& value) 
     }
     lines.insert(sectionEnd, key + "=" + value);
   }
+  // Written beside it and renamed over it once complete: a full disk or a
+  // refused write leaves the old file as it was.
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-    throw std::runtime_error(QStringLiteral("无法写入 %1 (%2)").arg(path, f.errorString()).toUtf8().constData());
-  f.write((lines.join('\n') + '\n').toUtf8());
-  if (!f.commit())
-    throw std::runtime_error(QStringLiteral("无法写入 %1 (%2)").arg(path, f.errorString()).toUtf8().constData());
+  auto refused = [&path] {
+    return std::runtime_error(QStringLiteral("无法保存设置文件 %1(%2)")
+                                  .arg(QDir::toNativeSeparators(path), ErrorText::ofSystem(errno))
+                                  .toUtf8()
+                                  .constData());
+  };
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) throw refused();
+  // QSaveFile would still rename a file whose last write came up short.
+  const QByteArray bytes = (lines.join('\n') + '\n').toUtf8();
+  if (f.write(bytes) != bytes.size() || !f.flush()) {
+    const auto error = refused();
+    f.cancelWriting();
+    throw error;
+  }
+  if (!f.commit()) throw refused();
 }
 
 int strToInt(const QString& text) {
@@ -177,7 +195,7 @@ int strToInt(const QString& text) {
   if (t.isEmpty()) return 0;
   bool ok = false;
   int n = t.toInt(&ok, 10);
-  if (!ok) throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(t));
+  if (!ok) throw ConvertError(QStringLiteral("“%1”不是有效的整数").arg(t));
   return n;
 }
 
@@ -252,7 +270,7 @@ double toNumber(const QVariant& value) {
       if (t.isEmpty()) return 0;
       bool ok = false;
       double d = t.toDouble(&ok);
-      if (!ok) throw ConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(t));
+      if (!ok) throw ConvertError(QStringLiteral("“%1”不是有效的数值").arg(t));
       return d;
     }
   }

@@ -38,7 +38,9 @@ void setWritableCheck(std::function<bool(const QString&)> check);
 // config.ini beside the program, read and written anew each time. Values are
 // kept verbatim, so a hand-typed path with backslashes survives.
 QString readIni(const QString& section, const QString& key, const QString& def = QString());
-void writeIni(const QString& section, const QString& key, const QString& value);  // throws on failure
+// Line breaks in a setting are dropped; the file is replaced whole or not at
+// all. Throws, with the reason in Chinese, when it cannot be written.
+void writeIni(const QString& section, const QString& key, const QString& value);
 
 int strToInt(const QString& text);          // blanks trimmed, empty gives 0; throws ConvertError
 QString padZero(qint64 number, int width);  // never cuts

@@ -1,5 +1,7 @@
 #include "maintenance/Archive.h"
 
+#include "common/ErrorText.h"
+#include "store/DbCheck.h"
 #include "store/Schema.h"
 
 #include <sqlite3.h>
@@ -31,15 +33,41 @@ qint64 freeBytes(const QString& dir) {
   return info.isValid() ? info.bytesAvailable() : -1;
 }
 
+// What libzip reports, in words for the clerk.
+QString zipErrorText(zip_error_t* e) {
+  switch (zip_error_code_zip(e)) {
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_EOF:
+      return QStringLiteral("文件不是zip压缩格式，或已损坏");
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+      return QStringLiteral("压缩数据已损坏");
+    case ZIP_ER_MEMORY:
+      return QStringLiteral("内存不足");
+    case ZIP_ER_NOENT:
+      return QStringLiteral("文件不存在");
+    case ZIP_ER_EXISTS:
+      return QStringLiteral("文件已存在");
+    case ZIP_ER_RDONLY:
+      return QStringLiteral("文件为只读");
+    default:
+      break;
+  }
+  if (zip_error_system_type(e) == ZIP_ET_SYS) return ErrorText::ofSystem(zip_error_code_system(e));
+  return QStringLiteral("压缩文件出错（代码 %1）").arg(zip_error_code_zip(e));
+}
+
 QString zipCodeText(int code) {
   zip_error_t e;
   zip_error_init_with_code(&e, code);
-  QString text = QString::fromLocal8Bit(zip_error_strerror(&e));
+  QString text = zipErrorText(&e);
   zip_error_fini(&e);
   return text;
 }
 
-QString zipText(zip_t* za) { return QString::fromLocal8Bit(zip_error_strerror(zip_get_error(za))); }
+QString zipText(zip_t* za) { return zipErrorText(zip_get_error(za)); }
 
 QByteArray path(const QString& p) { return QFile::encodeName(p); }
 
@@ -63,6 +91,11 @@ using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
 struct SqliteClose {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
+
+// How long a copy waits for another program's save to finish.
+constexpr int kBusyMs = 5000;
+// The part of the progress bar that the copy and its check take.
+constexpr int kSnapshotShare = 30;
 
 QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")); }
 
@@ -89,13 +122,28 @@ Result writeBackup(const QString& database, const QString& target, const Progres
   const QString part = target + QStringLiteral(".part");
   QFile::remove(part);
 
+  // The archive holds a checked copy taken at one moment, never the live file.
+  QTemporaryFile copyFile(QFileInfo(target).absolutePath() + QStringLiteral("/.zt000-XXXXXX.mdb"));
+  if (!copyFile.open()) {
+    r.error = QStringLiteral("无法创建临时文件：") + ErrorText::ofSystem(errno);
+    return r;
+  }
+  copyFile.close();
+  const QString copy = copyFile.fileName();
+  const Result taken = snapshot(database, copy);
+  if (!taken.ok) {
+    r.error = taken.error;
+    return r;
+  }
+  if (progress) progress(kSnapshotShare);
+
   int code = 0;
   ZipPtr za(zip_open(path(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
   if (!za) {
     r.error = QStringLiteral("无法创建备份文件：") + zipCodeText(code);
     return r;
   }
-  zip_source_t* src = zip_source_file(za.get(), path(database).constData(), 0, -1);
+  zip_source_t* src = zip_source_file(za.get(), path(copy).constData(), 0, -1);
   if (!src) {
     r.error = QStringLiteral("无法读取数据库文件：") + zipText(za.get());
     return r;
@@ -114,7 +162,9 @@ Result writeBackup(const QString& database, const QString& target, const Progres
     auto* state = new Progress(progress);
     zip_register_progress_callback_with_state(
         za.get(), 0.01,
-        [](zip_t*, double done, void* ud) { (*static_cast<Progress*>(ud))(static_cast<int>(done * 100.0 + 0.5)); },
+        [](zip_t*, double done, void* ud) {
+          (*static_cast<Progress*>(ud))(kSnapshotShare + static_cast<int>(done * (100 - kSnapshotShare) + 0.5));
+        },
         [](void* ud) { delete static_cast<Progress*>(ud); }, state);
   }
   if (zip_close(za.get()) != 0) {
@@ -125,7 +175,7 @@ Result writeBackup(const QString& database, const QString& target, const Progres
   za.release();  // zip_close freed it
 
   if (!syncFile(part) || std::rename(path(part).constData(), path(target).constData()) != 0) {
-    r.error = QStringLiteral("写入备份文件失败：") + QString::fromLocal8Bit(strerror(errno));
+    r.error = QStringLiteral("写入备份文件失败：") + ErrorText::ofSystem(errno);
     QFile::remove(part);
     return r;
   }
@@ -136,45 +186,64 @@ Result writeBackup(const QString& database, const QString& target, const Progres
   return r;
 }
 
-QString checkDatabase(const QString& file) {
-  {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("无法读取：") + f.errorString();
-    if (f.read(16) != QByteArray("SQLite format 3", 16)) return QStringLiteral("zt000.mdb 不是数据库文件");
+QString checkDatabase(const QString& file) { return DbCheck::problem(file, DbCheck::Depth::Full); }
+
+QString safetyCopyName(const QString& database) {
+  const QString base = database + QStringLiteral(".bak-") + stamp();
+  QString name = base;
+  for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + "-journal"); ++n)
+    name = base + QStringLiteral("-%1").arg(n);
+  return name;
+}
+
+Result snapshot(const QString& database, const QString& target) {
+  Result r;
+  if (!QFileInfo(database).isFile()) {
+    r.error = QStringLiteral("数据库文件不存在：") + QDir::toNativeSeparators(database);
+    return r;
   }
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path(file).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  std::unique_ptr<sqlite3, SqliteClose> db(raw);
-  if (rc != SQLITE_OK)
-    return QStringLiteral("无法打开 zt000.mdb：") + QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
-
-  auto column = [&](const char* sql, QStringList& out) -> QString {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.get(), sql, -1, &st, nullptr) != SQLITE_OK)
-      return QString::fromUtf8(sqlite3_errmsg(db.get()));
-    int step;
-    while ((step = sqlite3_step(st)) == SQLITE_ROW)
-      out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    return step == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(db.get()));
+  auto fail = [&](const QString& why) {
+    r.error = why;
+    for (const char* s : {"", "-journal"}) QFile::remove(target + s);
+    return r;
   };
+  sqlite3* rawSource = nullptr;
+  sqlite3_open_v2(path(database).constData(), &rawSource, SQLITE_OPEN_READONLY, nullptr);
+  std::unique_ptr<sqlite3, SqliteClose> source(rawSource);
+  sqlite3* rawCopy = nullptr;
+  sqlite3_open_v2(path(target).constData(), &rawCopy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::unique_ptr<sqlite3, SqliteClose> copy(rawCopy);
+  if (!source || sqlite3_errcode(source.get()) != SQLITE_OK)
+    return fail(QStringLiteral("无法读取数据库：") + ErrorText::ofStore(sqlite3_errmsg(source.get())));
+  if (!copy || sqlite3_errcode(copy.get()) != SQLITE_OK)
+    return fail(QStringLiteral("无法创建文件：") + ErrorText::ofStore(sqlite3_errmsg(copy.get())));
+  sqlite3_busy_timeout(source.get(), kBusyMs);
 
-  QStringList rows;
-  QString err = column("pragma integrity_check", rows);
-  if (!err.isEmpty()) return QStringLiteral("zt000.mdb 已损坏：") + err;
-  if (rows.value(0) != QLatin1String("ok"))
-    return QStringLiteral("zt000.mdb 未通过完整性检查：") + rows.value(0);
-
-  QStringList names;
-  err = column("select lower(name) from sqlite_master where type='table'", names);
-  if (!err.isEmpty()) return QStringLiteral("zt000.mdb 已损坏：") + err;
-  const QSet<QString> have(names.begin(), names.end());
-  QStringList missing;
-  for (const QString& t : requiredTables())
-    if (!have.contains(t)) missing << t;
-  if (!missing.isEmpty())
-    return QStringLiteral("zt000.mdb 不是本系统的数据库，缺少数据表：") + missing.join(QStringLiteral(", "));
-  return {};
+  // All pages in one step: the source stays read-locked for the whole copy,
+  // so a save of another program waits and the copy is of one moment.
+  sqlite3_backup* b = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+  if (!b) return fail(QStringLiteral("无法读取数据库：") + ErrorText::ofStore(sqlite3_errmsg(copy.get())));
+  int rc;
+  for (int tries = 0;; ++tries) {
+    rc = sqlite3_backup_step(b, -1);
+    if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || tries >= 20) break;
+    sqlite3_sleep(250);
+  }
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) {
+    const QString why = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
+                            ? QStringLiteral("数据库正被另一个程序长时间占用")
+                            : ErrorText::ofStore(QString::fromUtf8(sqlite3_errstr(rc)));
+    return fail(QStringLiteral("读取数据库失败：") + why);
+  }
+  source.reset();
+  copy.reset();
+  const QString why = DbCheck::problem(target, DbCheck::Depth::Full);
+  if (!why.isEmpty()) return fail(why);
+  if (!syncFile(target)) return fail(QStringLiteral("写入文件失败：") + ErrorText::ofSystem(errno));
+  r.ok = true;
+  r.files = 1;
+  return r;
 }
 
 Result restore(const QString& archive, const QString& database, const Progress& progress) {
@@ -224,7 +293,7 @@ Result restore(const QString& archive, const QString& database, const Progress& 
                     .arg(avail / 1048576));
 
   QTemporaryFile tmp(dataDir + QStringLiteral("/zt000.mdb.restore-XXXXXX"));
-  if (!tmp.open()) return fail(QStringLiteral("无法创建临时文件：") + tmp.errorString());
+  if (!tmp.open()) return fail(QStringLiteral("无法创建临时文件：") + ErrorText::ofSystem(errno));
 
   zip_file_t* zf = zip_fopen_index(za.get(), static_cast<zip_uint64_t>(found), 0);
   if (!zf) return fail(QStringLiteral("无法读取压缩文件中的 zt000.mdb：") + zipText(za.get()));
@@ -234,13 +303,12 @@ Result restore(const QString& archive, const QString& database, const Progress& 
   for (;;) {
     const zip_int64_t n = zip_fread(zf, buf.data(), static_cast<zip_uint64_t>(buf.size()));
     if (n < 0) {
-      readError = QStringLiteral("压缩文件中的 zt000.mdb 已损坏：") +
-                  QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf)));
+      readError = QStringLiteral("压缩文件中的 zt000.mdb 已损坏：") + zipErrorText(zip_file_get_error(zf));
       break;
     }
     if (n == 0) break;
     if (tmp.write(buf.constData(), n) != n) {
-      readError = QStringLiteral("写入临时文件失败：") + tmp.errorString();
+      readError = QStringLiteral("写入临时文件失败：") + ErrorText::ofSystem(errno);
       break;
     }
     done += static_cast<zip_uint64_t>(n);
@@ -249,10 +317,10 @@ Result restore(const QString& archive, const QString& database, const Progress& 
   zip_fclose(zf);
   if (!readError.isEmpty()) return fail(readError);
   if (done != st.size) return fail(QStringLiteral("压缩文件中的 zt000.mdb 不完整"));
-  if (!tmp.flush() || ::fsync(tmp.handle()) != 0) return fail(QStringLiteral("写入临时文件失败：") + tmp.errorString());
+  if (!tmp.flush() || ::fsync(tmp.handle()) != 0)
+    return fail(QStringLiteral("写入临时文件失败：") + ErrorText::ofSystem(errno));
   tmp.close();
 
-  if (QFileInfo::exists(database)) QFile::setPermissions(tmp.fileName(), QFile::permissions(database));
   const QString why = checkDatabase(tmp.fileName());
   if (!why.isEmpty()) return fail(why);
   if (progress) progress(95);
@@ -264,18 +332,15 @@ Result restore(const QString& archive, const QString& database, const Progress& 
   QString keep;
   bool linked = false;
   if (hadDatabase) {
-    const QString base = database + QStringLiteral(".bak-") + stamp();
-    keep = base;
-    for (int n = 2; QFileInfo::exists(keep) || QFileInfo::exists(keep + "-journal"); ++n)
-      keep = base + QStringLiteral("-%1").arg(n);
+    keep = safetyCopyName(database);
     linked = ::link(db.constData(), path(keep).constData()) == 0;
     if (!linked && std::rename(db.constData(), path(keep).constData()) != 0)
-      return fail(QStringLiteral("无法保留当前数据文件：") + QString::fromLocal8Bit(strerror(errno)));
+      return fail(QStringLiteral("无法保留当前数据文件：") + ErrorText::ofSystem(errno));
     for (const char* s : kSidecars)
       if (QFileInfo::exists(database + s)) std::rename((db + s).constData(), (path(keep) + s).constData());
   }
   if (std::rename(path(tmp.fileName()).constData(), db.constData()) != 0) {
-    const QString err = QString::fromLocal8Bit(strerror(errno));
+    const QString err = ErrorText::ofSystem(errno);
     if (hadDatabase) {
       for (const char* s : kSidecars)
         if (QFileInfo::exists(keep + s)) std::rename((path(keep) + s).constData(), (db + s).constData());

@@ -27,10 +27,20 @@ QString backupFileName(const QDateTime& when);
 // The tables a database must have to be taken as this program's own.
 const QStringList& requiredTables();
 
-// Packs `database` as the single entry "zt000.mdb" (deflate, level 6) into
-// `target`. The archive is written under a temporary name beside the target
-// and renamed when complete, so an interrupted backup leaves no .bak behind.
+// Packs a snapshot of `database` as the single entry "zt000.mdb" (deflate,
+// level 6) into `target`. The archive is written under a temporary name
+// beside the target and renamed when complete, so a failed or interrupted
+// backup leaves no .bak behind.
 Result writeBackup(const QString& database, const QString& target, const Progress& progress = {});
+
+// A copy of `database` at `target` as it stood at one moment, read through
+// SQLite's online backup while other programs may be saving, and checked
+// with pragma integrity_check. On failure nothing is left at `target`.
+Result snapshot(const QString& database, const QString& target);
+
+// Where the current database is kept before it is replaced or emptied:
+// <database>.bak-yyyyMMdd_HHmmss, with a number added when that is taken.
+QString safetyCopyName(const QString& database);
 
 // Replaces `database` with the entry "zt000.mdb" of `archive`, found by its
 // plain name. The entry is extracted beside the database and must be an

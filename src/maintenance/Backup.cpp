@@ -110,14 +110,11 @@ void TfrmBackup::backup() {
   dir = withSlash(dir);
   const QString name = Archive::backupFileName(QDateTime::currentDateTime());
   pbBackup->setValue(0);
-  Archive::Result r;
-  {
-    ConnectionPause pause;
-    r = Archive::writeBackup(TdmMain::databasePath(), dir + name, [this](int percent) {
-      pbBackup->setValue(percent);
-      pbBackup->repaint();
-    });
-  }
+  // The copy is read through the store's own backup, so the connection stays open.
+  const Archive::Result r = Archive::writeBackup(TdmMain::databasePath(), dir + name, [this](int percent) {
+    pbBackup->setValue(percent);
+    pbBackup->repaint();
+  });
   if (r.ok && r.files > 0)
     MsgBox::info(QStringLiteral("备份成功，文件名为：") + "\n" + name, QStringLiteral("提示"), this);
   else

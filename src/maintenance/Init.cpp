@@ -1,6 +1,9 @@
 #include "maintenance/Init.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,6 +11,9 @@
 #include <QVBoxLayout>
 
 #include "app/MainDM.h"
+#include "common/ErrorText.h"
+#include "maintenance/Archive.h"
+#include "toolkit/ChildWindow.h"
 #include "toolkit/MsgBox.h"
 
 TfrmInit::TfrmInit(QWidget* parent) : QDialog(parent) {
@@ -47,12 +53,17 @@ TfrmInit::TfrmInit(QWidget* parent) : QDialog(parent) {
   connect(btnYes, &QPushButton::clicked, this, &TfrmInit::run);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
+  auto* notice = new QLabel(QStringLiteral("清空前将关闭所有打开的窗口，并在 data 目录中保留一份数据库副本。"), this);
+  notice->setObjectName("lblNotice");
+  notice->setWordWrap(true);
+
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnYes);
   buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
+  layout->addWidget(notice);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -72,10 +83,26 @@ void TfrmInit::run() {
       {chkJjgz, {"delete from jjxs", "delete from jjgx_d", "delete from jjgx", "delete from jjgz"}},
       {chkOperator, {"delete from rolelist", "delete from operator where lower(opername)<>'admin'"}},
   };
-  bool any = false;
-  for (const auto& g : groups) any = any || g.box->isChecked();
-  if (!any) {
+  // The question names the groups in the order the dialog shows them.
+  QStringList ticked;
+  for (QCheckBox* b : {chkOperator, chkJjgz, chkGzxm, chkDepart, chkWorker, chkJjData, chkGzData})
+    if (b->isChecked()) ticked << b->text();
+  if (ticked.isEmpty()) {
     MsgBox::error(QStringLiteral("请选择数据项目"), QStringLiteral("提示"), this);
+    return;
+  }
+  if (!MsgBox::ask(QStringLiteral("将清空：") + ticked.join(QStringLiteral("、")) +
+                       QStringLiteral("。清空后不能恢复，确定吗？"),
+                   this, MsgBox::Answer::No))
+    return;
+  // A window still holding the data could write it back afterwards.
+  if (!TChildWindow::closeAll()) return;
+
+  const QString database = TdmMain::databasePath();
+  const QString kept = Archive::safetyCopyName(database);
+  const Archive::Result copy = Archive::snapshot(database, kept);
+  if (!copy.ok) {
+    MsgBox::error(QStringLiteral("数据初始化失败(无法保留数据库副本：") + copy.error + ")", QStringLiteral("提示"), this);
     return;
   }
   Query& q = dmMain()->qryExec;
@@ -94,8 +121,10 @@ void TfrmInit::run() {
     t.commit();
   } catch (const StoreError& e) {
     q.close();
-    MsgBox::error(e.message(), QStringLiteral("提示"), this);
+    QFile::remove(kept);  // nothing was emptied
+    MsgBox::error(QStringLiteral("数据初始化失败(") + ErrorText::of(e) + ")", QStringLiteral("提示"), this);
     return;
   }
-  MsgBox::info(QStringLiteral("数据初始化成功"), QStringLiteral("提示"), this);
+  MsgBox::info(QStringLiteral("数据初始化成功\n清空前的数据已保存为：") + QDir::toNativeSeparators(kept),
+               QStringLiteral("提示"), this);
 }

@@ -14,6 +14,7 @@
 #include "common/MyFun.h"
 #include "maintenance/Archive.h"
 #include "maintenance/Maintain.h"
+#include "toolkit/ChildWindow.h"
 #include "toolkit/FileDialog.h"
 #include "toolkit/MsgBox.h"
 
@@ -25,7 +26,8 @@ TfrmRestore::TfrmRestore(QWidget* parent) : QDialog(parent) {
   auto* groupLayout = new QVBoxLayout(group);
   groupLayout->addWidget(makeHintPanel(group, {QStringLiteral("恢复数据之前要慎重！"),
                                                QStringLiteral("恢复数据后，系统当前的数据将被取代"),
-                                               QStringLiteral("恢复数据时，应选择最后一次生成的最新备份文件")}));
+                                               QStringLiteral("恢复数据时，应选择最后一次生成的最新备份文件"),
+                                               QStringLiteral("恢复前将关闭所有打开的窗口")}));
 
   pbRestore = new QProgressBar(this);
   pbRestore->setObjectName("pbRestore");
@@ -66,6 +68,8 @@ void TfrmRestore::restore() {
     return;
   }
   if (!MsgBox::ask(QStringLiteral("确认要把文件") + "\n" + file + "\n" + QStringLiteral("恢复到系统中吗？"), this)) return;
+  // A window still showing the old data could write it back over the restored.
+  if (!TChildWindow::closeAll()) return;
   pbRestore->setValue(0);
   Archive::Result r;
   {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainDM.h"
+#include "common/ErrorText.h"
 #include "store/Password.h"
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/MsgBox.h"
@@ -81,6 +82,13 @@ void TfrmOperatorAdd::save() {
     MsgBox::error(QStringLiteral("两次输入的密码不一致"), QStringLiteral("提示"), this);
     return;
   }
+  // The login list shows "[" + number + "]" + name and takes the number up to
+  // the first "]": such a number could never log in.
+  if (no.contains(']')) {
+    MsgBox::error(QStringLiteral("编码不能包含“]”"), QStringLiteral("提示"), this);
+    edtOperNo->setFocus();
+    return;
+  }
   Query& q = dmMain()->qryExec;
   try {
     q.setSql("select * from operator where operno=:operno");
@@ -110,7 +118,7 @@ void TfrmOperatorAdd::save() {
     q.close();
   } catch (const StoreError& e) {
     q.close();
-    MsgBox::error(e.message(), QStringLiteral("错误"), this);
+    MsgBox::error(ErrorText::of(e), QStringLiteral("错误"), this);
     return;
   }
   for (QLineEdit* e : {edtOperNo, edtOperName, edtPwd, edtPwd2, edtDept}) e->clear();

@@ -16,18 +16,22 @@ QString EvalError::reason() const { return QString::fromUtf8(what()); }
 namespace {
 
 enum class Op {
-  Num, Var, Neg, Not,
+  Num, Var, Ref, Neg, Not, Chain,
   Add, Sub, Mul, Div,
   Eq, Ne, Lt, Gt, Le, Ge,
   And, Or,
-  Round, Abs, Max, Min, Iif
+  Round, Abs, Max, Min, Iif, Tax
 };
 
+// A chain of one precedence level ("a+b-c", "a<b", "a AND b") is one node
+// whose steps are applied from left to right, so that a long sum does not
+// make the tree, and the evaluation, as deep as it is long.
 struct Node {
   Op op;
-  double num = 0;   // Num
-  int slot = 0;     // Var: index into the distinct names
+  double num = 0;        // Num
+  int slot = 0;          // Var: index into the names; Ref: into the references
   std::vector<int> kids;
+  std::vector<Op> steps;  // Chain: the operator before kids[1], kids[2], ...
 };
 
 enum class Tok { End, Num, Name, LParen, RParen, Comma, Plus, Minus, Star, Slash, Eq, Ne, Lt, Gt, Le, Ge };
@@ -112,16 +116,30 @@ bool isWord(const Token& t, const char* w) {
   return t.kind == Tok::Name && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
 }
 
+// How a function takes its arguments: expressions, one item reference, or none.
+enum class Args { Expressions, Item, None };
+
 struct Function {
   const char* name;
   Op op;
   int minArgs;
   int maxArgs;  // -1: any number from minArgs on
+  Args args = Args::Expressions;
+  FormulaRef::Kind ref = FormulaRef::Year;  // Op::Ref: what it reads
 };
 
 const Function kFunctions[] = {
-    {"ROUND", Op::Round, 2, 2}, {"ABS", Op::Abs, 1, 1}, {"MAX", Op::Max, 1, -1},
-    {"MIN", Op::Min, 1, -1},    {"IIF", Op::Iif, 3, 3},
+    {"ROUND", Op::Round, 2, 2},
+    {"ABS", Op::Abs, 1, 1},
+    {"MAX", Op::Max, 1, -1},
+    {"MIN", Op::Min, 1, -1},
+    {"IIF", Op::Iif, 3, 3},
+    {"TAX", Op::Tax, 1, 1},
+    {"YTD", Op::Ref, 1, 1, Args::Item, FormulaRef::YearToDate},
+    {"PREV", Op::Ref, 1, 1, Args::Item, FormulaRef::PreviousMonth},
+    {"MONTHS", Op::Ref, 0, 0, Args::None, FormulaRef::MonthsWithSalary},
+    {"MONTH", Op::Ref, 0, 0, Args::None, FormulaRef::Month},
+    {"YEAR", Op::Ref, 0, 0, Args::None, FormulaRef::Year},
 };
 
 const Function* findFunction(const Token& t) {
@@ -134,10 +152,23 @@ bool isKeyword(const Token& t) {
   return isWord(t, "AND") || isWord(t, "OR") || isWord(t, "NOT") || findFunction(t);
 }
 
+QString refText(const FormulaRef& r) {
+  switch (r.kind) {
+    case FormulaRef::YearToDate: return QStringLiteral("YTD(%1)").arg(r.item);
+    case FormulaRef::PreviousMonth: return QStringLiteral("PREV(%1)").arg(r.item);
+    case FormulaRef::MonthsWithSalary: return QStringLiteral("MONTHS()");
+    case FormulaRef::Month: return QStringLiteral("MONTH()");
+    case FormulaRef::Year: return QStringLiteral("YEAR()");
+  }
+  return {};
+}
+
 struct Program {
   std::vector<Node> nodes;
   int root = -1;
   QStringList names;
+  QVector<FormulaRef> refs;
+  bool usesTax = false;
   QString error;  // set when the text does not parse
 };
 
@@ -156,6 +187,20 @@ class Parser {
   }
 
  private:
+  // Brackets, function arguments and unary operators each go one level
+  // deeper; a text nested beyond the limit is refused before it can exhaust
+  // the stack.
+  class Nesting {
+   public:
+    explicit Nesting(int& depth) : depth_(depth) {
+      if (++depth_ > TExParser::kMaxNesting) throw EvalError(QStringLiteral("公式嵌套过深"));
+    }
+    ~Nesting() { --depth_; }
+
+   private:
+    int& depth_;
+  };
+
   const Token& peek() const { return t_[i_]; }
   const Token& next() { return t_[i_++]; }
 
@@ -163,82 +208,81 @@ class Parser {
     c_.nodes.push_back(std::move(n));
     return int(c_.nodes.size()) - 1;
   }
-  int binary(Op op, int a, int b) { return add(Node{op, 0, 0, {a, b}}); }
+
+  // Parses operand (op operand)* of one level into a chain node.
+  template <typename OperandFn, typename OpFn>
+  int chain(OperandFn operand, OpFn opOf) {
+    const int first = (this->*operand)();
+    Op op;
+    if (!opOf(peek(), op)) return first;
+    Node n{Op::Chain, 0, 0, {first}, {}};
+    do {
+      next();
+      n.steps.push_back(op);
+      n.kids.push_back((this->*operand)());
+    } while (opOf(peek(), op));
+    return add(std::move(n));
+  }
 
   int parseOr() {
-    int a = parseAnd();
-    while (isWord(peek(), "OR")) {
-      next();
-      a = binary(Op::Or, a, parseAnd());
-    }
-    return a;
+    return chain(&Parser::parseAnd, [](const Token& t, Op& op) {
+      op = Op::Or;
+      return isWord(t, "OR");
+    });
   }
   int parseAnd() {
-    int a = parseNot();
-    while (isWord(peek(), "AND")) {
-      next();
-      a = binary(Op::And, a, parseNot());
-    }
-    return a;
+    return chain(&Parser::parseNot, [](const Token& t, Op& op) {
+      op = Op::And;
+      return isWord(t, "AND");
+    });
   }
   int parseNot() {
     if (isWord(peek(), "NOT")) {
+      Nesting deeper(depth_);
       next();
-      return add(Node{Op::Not, 0, 0, {parseNot()}});
+      return add(Node{Op::Not, 0, 0, {parseNot()}, {}});
     }
     return parseCompare();
   }
   int parseCompare() {
-    int a = parseSum();
-    for (;;) {
-      Op op;
-      switch (peek().kind) {
-        case Tok::Eq: op = Op::Eq; break;
-        case Tok::Ne: op = Op::Ne; break;
-        case Tok::Lt: op = Op::Lt; break;
-        case Tok::Gt: op = Op::Gt; break;
-        case Tok::Le: op = Op::Le; break;
-        case Tok::Ge: op = Op::Ge; break;
-        default: return a;
+    return chain(&Parser::parseSum, [](const Token& t, Op& op) {
+      switch (t.kind) {
+        case Tok::Eq: op = Op::Eq; return true;
+        case Tok::Ne: op = Op::Ne; return true;
+        case Tok::Lt: op = Op::Lt; return true;
+        case Tok::Gt: op = Op::Gt; return true;
+        case Tok::Le: op = Op::Le; return true;
+        case Tok::Ge: op = Op::Ge; return true;
+        default: return false;
       }
-      next();
-      a = binary(op, a, parseSum());
-    }
+    });
   }
   int parseSum() {
-    int a = parseProduct();
-    for (;;) {
-      const Tok k = peek().kind;
-      if (k != Tok::Plus && k != Tok::Minus) return a;
-      next();
-      a = binary(k == Tok::Plus ? Op::Add : Op::Sub, a, parseProduct());
-    }
+    return chain(&Parser::parseProduct, [](const Token& t, Op& op) {
+      op = t.kind == Tok::Plus ? Op::Add : Op::Sub;
+      return t.kind == Tok::Plus || t.kind == Tok::Minus;
+    });
   }
   int parseProduct() {
-    int a = parseUnary();
-    for (;;) {
-      const Tok k = peek().kind;
-      if (k != Tok::Star && k != Tok::Slash) return a;
-      next();
-      a = binary(k == Tok::Star ? Op::Mul : Op::Div, a, parseUnary());
-    }
+    return chain(&Parser::parseUnary, [](const Token& t, Op& op) {
+      op = t.kind == Tok::Star ? Op::Mul : Op::Div;
+      return t.kind == Tok::Star || t.kind == Tok::Slash;
+    });
   }
   int parseUnary() {
-    if (peek().kind == Tok::Minus) {
-      next();
-      return add(Node{Op::Neg, 0, 0, {parseUnary()}});
-    }
-    if (peek().kind == Tok::Plus) {
-      next();
-      return parseUnary();
-    }
-    return parsePrimary();
+    const Tok k = peek().kind;
+    if (k != Tok::Minus && k != Tok::Plus) return parsePrimary();
+    Nesting deeper(depth_);
+    next();
+    const int operand = parseUnary();
+    return k == Tok::Minus ? add(Node{Op::Neg, 0, 0, {operand}, {}}) : operand;
   }
   int parsePrimary() {
     const Token& t = next();
     switch (t.kind) {
-      case Tok::Num: return add(Node{Op::Num, t.num, 0, {}});
+      case Tok::Num: return add(Node{Op::Num, t.num, 0, {}, {}});
       case Tok::LParen: {
+        Nesting deeper(depth_);
         const int e = parseOr();
         const Token& close = next();
         if (close.kind != Tok::RParen) throw missingClose(close, t);
@@ -255,29 +299,10 @@ class Parser {
       return EvalError(QStringLiteral("括号不配对：%1的“(”缺少对应的“)”").arg(at(open.pos)));
     return EvalError(QStringLiteral("%1的“%2”前缺少运算符或“)”").arg(at(got.pos), got.text));
   }
+  bool isItemName(const Token& t) const { return t.kind == Tok::Name && !isKeyword(t); }
+
   int parseName(const Token& t) {
-    if (const Function* f = findFunction(t)) {
-      const Token& open = next();
-      if (open.kind != Tok::LParen)
-        throw EvalError(QStringLiteral("%1的函数 %2 后面缺少“(”").arg(at(t.pos), t.text));
-      Node n{f->op, 0, 0, {}};
-      if (peek().kind != Tok::RParen) {
-        for (;;) {
-          n.kids.push_back(parseOr());
-          if (peek().kind != Tok::Comma) break;
-          next();
-        }
-      }
-      const Token& close = next();
-      if (close.kind != Tok::RParen) throw missingClose(close, open);
-      const int count = int(n.kids.size());
-      if (count < f->minArgs || (f->maxArgs >= 0 && count > f->maxArgs)) {
-        const QString want = f->maxArgs < 0 ? QStringLiteral("至少%1个").arg(f->minArgs)
-                                             : QStringLiteral("%1个").arg(f->minArgs);
-        throw EvalError(QStringLiteral("%1的函数 %2 需要%3参数，写了%4个").arg(at(t.pos), t.text, want).arg(count));
-      }
-      return add(std::move(n));
-    }
+    if (const Function* f = findFunction(t)) return parseCall(t, *f);
     if (isKeyword(t))
       throw EvalError(QStringLiteral("%1的“%2”前缺少运算对象").arg(at(t.pos), t.text));
     int slot = c_.names.indexOf(t.text);
@@ -285,11 +310,55 @@ class Parser {
       slot = int(c_.names.size());
       c_.names.append(t.text);
     }
-    return add(Node{Op::Var, 0, slot, {}});
+    return add(Node{Op::Var, 0, slot, {}, {}});
+  }
+
+  int parseCall(const Token& t, const Function& f) {
+    Nesting deeper(depth_);
+    const Token& open = next();
+    if (open.kind != Tok::LParen)
+      throw EvalError(QStringLiteral("%1的函数 %2 后面缺少“(”").arg(at(t.pos), t.text));
+    Node n{f.op, 0, 0, {}, {}};
+    QString item;
+    if (f.args == Args::Item) {
+      const Token& arg = next();
+      if (!isItemName(arg) || peek().kind != Tok::RParen)
+        throw EvalError(QStringLiteral("%1的函数 %2 的参数应为一个工资项目，如 %3(f4)")
+                            .arg(at(t.pos), t.text, t.text.toUpper()));
+      item = arg.text;
+    } else if (f.args == Args::None) {
+      if (peek().kind != Tok::RParen)
+        throw EvalError(QStringLiteral("%1的函数 %2 不带参数，应写作 %3()").arg(at(t.pos), t.text, t.text.toUpper()));
+    } else if (peek().kind != Tok::RParen) {
+      for (;;) {
+        n.kids.push_back(parseOr());
+        if (peek().kind != Tok::Comma) break;
+        next();
+      }
+    }
+    const Token& close = next();
+    if (close.kind != Tok::RParen) throw missingClose(close, open);
+    const int count = f.args == Args::Item ? 1 : int(n.kids.size());
+    if (count < f.minArgs || (f.maxArgs >= 0 && count > f.maxArgs)) {
+      const QString want = f.maxArgs < 0 ? QStringLiteral("至少%1个").arg(f.minArgs)
+                                         : QStringLiteral("%1个").arg(f.minArgs);
+      throw EvalError(QStringLiteral("%1的函数 %2 需要%3参数，写了%4个").arg(at(t.pos), t.text, want).arg(count));
+    }
+    if (f.op == Op::Tax) c_.usesTax = true;
+    if (f.op == Op::Ref) {
+      const FormulaRef ref{f.ref, item};
+      n.slot = c_.refs.indexOf(ref);
+      if (n.slot < 0) {
+        n.slot = c_.refs.size();
+        c_.refs.append(ref);
+      }
+    }
+    return add(std::move(n));
   }
 
   std::vector<Token> t_;
   size_t i_ = 0;
+  int depth_ = 0;
   Program& c_;
 };
 
@@ -307,6 +376,8 @@ std::shared_ptr<const Program> compile(const QString& text) {
   } catch (const EvalError& e) {
     c->nodes.clear();
     c->names.clear();
+    c->refs.clear();
+    c->usesTax = false;
     c->error = e.reason();
   }
   if (cache.size() >= 4096) cache.clear();
@@ -325,9 +396,48 @@ double checked(double v) {
   return v;
 }
 
+double step(Op op, double a, double b) {
+  switch (op) {
+    case Op::Add: return checked(a + b);
+    case Op::Sub: return checked(a - b);
+    case Op::Mul: return checked(a * b);
+    case Op::Div:
+      if (b == 0) throw EvalError(QStringLiteral("除数为零"));
+      return checked(a / b);
+    case Op::Eq: return a == b ? 1 : 0;
+    case Op::Ne: return a != b ? 1 : 0;
+    case Op::Lt: return a < b ? 1 : 0;
+    case Op::Gt: return a > b ? 1 : 0;
+    case Op::Le: return a <= b ? 1 : 0;
+    case Op::Ge: return a >= b ? 1 : 0;
+    case Op::And: return double(whole(a, "AND") & whole(b, "AND"));
+    case Op::Or: return double(whole(a, "OR") | whole(b, "OR"));
+    default: return 0;
+  }
+}
+
+// Rethrows a failure of the program's callback or context as an evaluation failure.
+template <typename Fn>
+double ask(Fn fn, const QString& what) {
+  double v;
+  try {
+    v = fn();
+  } catch (const EvalError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw EvalError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    throw EvalError(QStringLiteral("无法取得“%1”的值").arg(what));
+  }
+  if (!std::isfinite(v)) throw EvalError(QStringLiteral("“%1”的值不是数字").arg(what));
+  return v;
+}
+
 class Machine {
  public:
-  Machine(const Program& c, const std::vector<double>& values) : c_(c), v_(values) {}
+  Machine(const Program& c, const std::vector<double>& values, const std::vector<double>& refs,
+          FormulaContext* context)
+      : c_(c), v_(values), r_(refs), context_(context) {}
 
   double eval(int i) const {
     const Node& n = c_.nodes[i];
@@ -335,24 +445,14 @@ class Machine {
     switch (n.op) {
       case Op::Num: return n.num;
       case Op::Var: return v_[n.slot];
+      case Op::Ref: return r_[n.slot];
       case Op::Neg: return -k(0);
       case Op::Not: return k(0) == 0 ? 1 : 0;
-      case Op::Add: return checked(k(0) + k(1));
-      case Op::Sub: return checked(k(0) - k(1));
-      case Op::Mul: return checked(k(0) * k(1));
-      case Op::Div: {
-        const double a = k(0), b = k(1);
-        if (b == 0) throw EvalError(QStringLiteral("除数为零"));
-        return checked(a / b);
+      case Op::Chain: {
+        double r = k(0);
+        for (size_t j = 0; j < n.steps.size(); ++j) r = step(n.steps[j], r, eval(n.kids[j + 1]));
+        return r;
       }
-      case Op::Eq: return k(0) == k(1) ? 1 : 0;
-      case Op::Ne: return k(0) != k(1) ? 1 : 0;
-      case Op::Lt: return k(0) < k(1) ? 1 : 0;
-      case Op::Gt: return k(0) > k(1) ? 1 : 0;
-      case Op::Le: return k(0) <= k(1) ? 1 : 0;
-      case Op::Ge: return k(0) >= k(1) ? 1 : 0;
-      case Op::And: return double(whole(k(0), "AND") & whole(k(1), "AND"));
-      case Op::Or: return double(whole(k(0), "OR") | whole(k(1), "OR"));
       case Op::Round: {
         const double x = k(0), d = k(1);
         if (d != std::floor(d) || d < 0 || d > 10)
@@ -370,13 +470,20 @@ class Machine {
         return r;
       }
       case Op::Iif: return k(0) != 0 ? k(1) : k(2);  // only the chosen branch is computed
+      case Op::Tax: {
+        const double x = k(0);
+        if (!context_) throw EvalError(QStringLiteral("函数 TAX 只能在工资计算中使用"));
+        return ask([&] { return context_->withholding(x); }, QStringLiteral("TAX"));
+      }
+      default: return step(n.op, k(0), k(1));
     }
-    return 0;
   }
 
  private:
   const Program& c_;
   const std::vector<double>& v_;
+  const std::vector<double>& r_;
+  FormulaContext* context_;
 };
 
 }  // namespace
@@ -396,32 +503,44 @@ void TExParser::setExpression(const QString& text) {
 
 QString TExParser::expression() const { return text_; }
 
-QStringList TExParser::names() {
+const TExParser::Compiled& TExParser::compiled() {
   if (!compiled_) compiled_ = std::make_shared<const Compiled>(Compiled{compile(text_)});
   const Program& p = *compiled_->program;
   if (!p.error.isEmpty()) throw EvalError(p.error);
-  return p.names;
+  return *compiled_;
 }
 
+QStringList TExParser::names() { return compiled().program->names; }
+
+QVector<FormulaRef> TExParser::references() { return compiled().program->refs; }
+
+bool TExParser::usesTax() { return compiled().program->usesTax; }
+
 double TExParser::evaluate() {
-  const QStringList& list = names();
+  const Program& p = *compiled().program;
   std::vector<double> values;
-  values.reserve(list.size());
-  for (const QString& name : list) {
+  values.reserve(p.names.size());
+  for (const QString& name : p.names) {
     if (!onVariable) throw EvalError(QStringLiteral("无法取得“%1”的值").arg(name));
-    double v;
-    try {
-      v = onVariable(name);
-    } catch (const EvalError&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw EvalError(QString::fromUtf8(e.what()));
-    } catch (...) {
-      throw EvalError(QStringLiteral("无法取得“%1”的值").arg(name));
-    }
-    if (!std::isfinite(v)) throw EvalError(QStringLiteral("“%1”的值不是数字").arg(name));
-    values.push_back(v);
+    values.push_back(ask([&] { return onVariable(name); }, name));
   }
-  const Program& p = *compiled_->program;
-  return Machine(p, values).eval(p.root);
+  std::vector<double> refs;
+  refs.reserve(p.refs.size());
+  for (const FormulaRef& r : p.refs) {
+    const QString what = refText(r);
+    if (!context) throw EvalError(QStringLiteral("函数 %1 只能在工资计算中使用").arg(what));
+    refs.push_back(ask(
+        [&]() -> double {
+          switch (r.kind) {
+            case FormulaRef::YearToDate: return context->yearToDate(r.item);
+            case FormulaRef::PreviousMonth: return context->previousMonth(r.item);
+            case FormulaRef::MonthsWithSalary: return context->monthsWithSalary();
+            case FormulaRef::Month: return context->month();
+            case FormulaRef::Year: return context->year();
+          }
+          return 0;
+        },
+        what));
+  }
+  return Machine(p, values, refs, context).eval(p.root);
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@
 
 #include "app/MainDM.h"
 #include "app/Session.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "common/Setup.h"
 #include "store/DBFun.h"
@@ -33,7 +35,15 @@ QString monthText(int year, int month) {
   return QStringLiteral("%1-%2").arg(year, 4, 10, QChar('0')).arg(month, 2, 10, QChar('0'));
 }
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+// Marks the sheet as being filled by the program, not typed by the user.
+class FillGuard {
+ public:
+  explicit FillGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FillGuard() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
 }  // namespace
 
 TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
@@ -41,14 +51,16 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
   setWindowTitle(QStringLiteral("工资数据录入"));
 
   createOwnToolBar(QStringLiteral("工资数据"), "ToolBar1");
-  addButton("btnLoad", QStringLiteral("调出"), QStyle::SP_DialogOpenButton);
-  btnRegen = addButton("btnRegen", QStringLiteral("重新生成"), QStyle::SP_BrowserReload);
-  btnCalc = addButton("btnCalc", QStringLiteral("计算"), QStyle::SP_DialogApplyButton);
-  btnPayslip = addButton("btnPayslip", QStringLiteral("工资条"), QStyle::SP_FileDialogDetailedView);
-  btnPaySheet = addButton("btnPaySheet", QStringLiteral("工资表"), QStyle::SP_FileDialogListView);
-  addButton("btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogContentsView);
-  addButton("btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-  addButton("btnExit", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+  addButton("btnLoad", QStringLiteral("调出"), QStyle::SP_DialogOpenButton, &TfrmGzData::btnLoadClick);
+  btnRegen = addButton("btnRegen", QStringLiteral("重新生成"), QStyle::SP_BrowserReload, &TfrmGzData::btnRegenClick);
+  btnCalc = addButton("btnCalc", QStringLiteral("计算"), QStyle::SP_DialogApplyButton, &TfrmGzData::btnCalcClick);
+  btnPayslip =
+      addButton("btnPayslip", QStringLiteral("工资条"), QStyle::SP_FileDialogDetailedView, &TfrmGzData::btnPayslipClick);
+  btnPaySheet =
+      addButton("btnPaySheet", QStringLiteral("工资表"), QStyle::SP_FileDialogListView, &TfrmGzData::btnPaySheetClick);
+  addButton("btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogContentsView, &TfrmGzData::btnSetupClick);
+  addButton("btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton, &TfrmGzData::btnExportClick);
+  addButton("btnExit", QStringLiteral("退出"), QStyle::SP_DialogCloseButton, &TfrmGzData::btnExitClick);
 
   auto* band = new QFrame(this);
   band->setObjectName("CoolBar1");
@@ -75,6 +87,9 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
   grid = new DataGrid(this);
   grid->setObjectName("grid");
   tmp.setObjectName("tmp");
+  tmp.onFieldChange = [this](DataSet&, const QString&) {
+    if (!filling_) typed_ = true;
+  };
   grid->setDataSet(&tmp);
 
   auto* layout = new QVBoxLayout(this);
@@ -103,16 +118,10 @@ TfrmGzData::~TfrmGzData() {
   qryXm.close();
 }
 
-QAction* TfrmGzData::addButton(const QString& name, const QString& text, int icon) {
-  QAction* a = addTool(name.toLatin1().constData(), text, QStyle::StandardPixmap(icon));
-  if (name == "btnLoad") connect(a, &QAction::triggered, this, &TfrmGzData::btnLoadClick);
-  if (name == "btnRegen") connect(a, &QAction::triggered, this, &TfrmGzData::btnRegenClick);
-  if (name == "btnCalc") connect(a, &QAction::triggered, this, &TfrmGzData::btnCalcClick);
-  if (name == "btnPayslip") connect(a, &QAction::triggered, this, &TfrmGzData::btnPayslipClick);
-  if (name == "btnPaySheet") connect(a, &QAction::triggered, this, &TfrmGzData::btnPaySheetClick);
-  if (name == "btnSetup") connect(a, &QAction::triggered, this, &TfrmGzData::btnSetupClick);
-  if (name == "btnExport") connect(a, &QAction::triggered, this, &TfrmGzData::btnExportClick);
-  if (name == "btnExit") connect(a, &QAction::triggered, this, &QWidget::close);
+QAction* TfrmGzData::addButton(const char* name, const QString& text, QStyle::StandardPixmap icon,
+                               void (TfrmGzData::*handler)()) {
+  QAction* a = addTool(name, text, icon);
+  connect(a, &QAction::triggered, this, handler);
   return a;
 }
 
@@ -136,61 +145,27 @@ void TfrmGzData::setMode(int mode) {
 // ---------------------------------------------------------------- buttons
 
 void TfrmGzData::btnLoadClick() {
-  loadedYear_ = edtMonth->year();
-  loadedMonth_ = edtMonth->month();
-  try {
-    loadMonth();
-  } catch (const Abort&) {
-  } catch (const std::exception& e) {
-    MsgBox::error(errorText(e), QStringLiteral("错误"), this);
-  }
+  if (!settleTypedValues()) return;
+  loadMonth(edtMonth->year(), edtMonth->month(), false);
 }
 
 void TfrmGzData::btnRegenClick() {
-  if (!MsgBox::ask(QStringLiteral("要重新生成当月工资数据吗？"), this)) return;
-  loadedYear_ = edtMonth->year();
-  loadedMonth_ = edtMonth->month();
-  try {
-    // The month is emptied and prepared afresh as one change.
-    Transaction t(db());
-    DBFun::deleteMonth(loadedYear_, loadedMonth_);
-    PrepareMonth(loadedYear_, loadedMonth_);
-    t.commit();
-    loadMonth();
-  } catch (const Abort&) {
-  } catch (const std::exception& e) {
-    MsgBox::error(errorText(e), QStringLiteral("错误"), this);
-  }
+  if (!settleTypedValues()) return;
+  if (!MsgBox::ask(QStringLiteral("要重新生成当月工资数据吗？"), this, MsgBox::Answer::No)) return;
+  loadMonth(edtMonth->year(), edtMonth->month(), true);
 }
 
 void TfrmGzData::btnCalcClick() {
-  if (!tmp.isActive() || tmp.isEmpty()) return;
-  try {
-    commitEdit();
-  } catch (const Abort&) {
-    return;
-  } catch (const std::exception& e) {
-    MsgBox::error(errorText(e), QStringLiteral("错误"), this);
-    return;
-  }
+  if (!isLoaded() || !commitEdit() || tmp.isEmpty()) return;
   if (!MsgBox::ask(QStringLiteral("确认要计算") + monthText(loadedYear_, loadedMonth_) +
                        QStringLiteral("月份工资并保存吗？"),
                    this))
     return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    CalcSheet();
-    SaveSheet();
-  } catch (const std::exception& e) {
-    QApplication::restoreOverrideCursor();
-    MsgBox::error(errorText(e), QStringLiteral("错误"), this);
-    return;
-  }
-  QApplication::restoreOverrideCursor();
-  MsgBox::info(QStringLiteral("计算完毕"), QStringLiteral("提示"), this);
+  if (calculateAndSave()) MsgBox::info(QStringLiteral("计算完毕"), QStringLiteral("提示"), this);
 }
 
 void TfrmGzData::btnPayslipClick() {
+  if (!isLoaded()) return;
   if (!DBFun::hasPermission(1301)) {
     MsgBox::error(QStringLiteral("本功能无操作权限"), QStringLiteral("提示"), this);
     return;
@@ -199,6 +174,7 @@ void TfrmGzData::btnPayslipClick() {
 }
 
 void TfrmGzData::btnPaySheetClick() {
+  if (!isLoaded()) return;
   if (!DBFun::hasPermission(1303)) {
     MsgBox::error(QStringLiteral("本功能无操作权限"), QStringLiteral("提示"), this);
     return;
@@ -206,39 +182,128 @@ void TfrmGzData::btnPaySheetClick() {
   GzReports::showPaymentSheet(this, grid, loadedYear_, loadedMonth_);
 }
 
-// Both are offered only while a month is loaded.
 void TfrmGzData::btnSetupClick() {
-  if (!tmp.isActive() || tmp.fieldCount() == 0) return;
-  Setup::showDialog(this, settingsSection(), grid);
+  if (isLoaded()) Setup::showDialog(this, settingsSection(), grid);
 }
 
 void TfrmGzData::btnExportClick() {
-  if (!tmp.isActive() || tmp.fieldCount() == 0) return;
-  Setup::exportGrid(grid, this);
+  if (isLoaded()) Setup::exportGrid(grid, this);
 }
 
-// Moving the focus off the grid ends the cell editor; its text goes into tmp
-// and the row is posted.
-void TfrmGzData::commitEdit() {
+void TfrmGzData::btnExitClick() { close(); }
+
+void TfrmGzData::closeEvent(QCloseEvent* event) {
+  if (!settleTypedValues()) {
+    event->ignore();
+    return;
+  }
+  TChildWindow::closeEvent(event);
+}
+
+// Values typed since the last calculation are not dropped without a
+// question: Yes calculates and saves them, No drops them, Cancel stays.
+// False when the caller has to stop.
+bool TfrmGzData::settleTypedValues() {
+  if (mode_ != 0 || !isLoaded()) return true;
+  if (!commitEdit()) return false;
+  if (!typed_) return true;
+  switch (MsgBox::askYesNoCancel(QStringLiteral("数据已修改，是否计算并保存？"), this)) {
+    case MsgBox::Answer::Yes:
+      return calculateAndSave();
+    case MsgBox::Answer::No:
+      typed_ = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TfrmGzData::calculateAndSave() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    CalcSheet();
+    SaveSheet();
+  } catch (const std::exception& e) {
+    QApplication::restoreOverrideCursor();
+    MsgBox::error(QStringLiteral("计算失败(") + ErrorText::of(e) + ")", QStringLiteral("错误"), this);
+    return false;
+  }
+  QApplication::restoreOverrideCursor();
+  typed_ = false;
+  return true;
+}
+
+// The open cell editor hands its text to tmp and the row is posted. A text
+// that is not a number is refused with the cell named; the editor keeps the
+// focus and nothing goes on.
+bool TfrmGzData::commitEdit() {
   if (QWidget* editor = grid->indexWidget(grid->currentIndex())) {
+    const int column = grid->currentColumn();
+    const QString text = editor->property("text").toString().trimmed();
+    const int f = tmp.fieldIndex(grid->column(column).field);
+    if (f >= kFirstItem && !text.isEmpty()) {
+      bool ok = false;
+      text.toDouble(&ok);
+      if (!ok) {
+        MsgBox::error(QStringLiteral("“%1”不是有效的数值：%2").arg(grid->column(column).title, text),
+                      QStringLiteral("提示"), this);
+        editor->setFocus();
+        return false;
+      }
+    }
     QAbstractItemDelegate* d = grid->itemDelegate();
     emit d->commitData(editor);
     emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
   }
-  if (tmp.isEditing() && !tmp.post()) throw Abort();
+  try {
+    if (tmp.isEditing() && !tmp.post()) return false;
+  } catch (const std::exception& e) {
+    MsgBox::error(ErrorText::of(e), QStringLiteral("提示"), this);
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- load
 
-void TfrmGzData::loadMonth() {
-  PrepareMonth(loadedYear_, loadedMonth_);
-  qryXm.setSql("select * from gzxm_m where xyear=:xyear and xmonth=:xmonth order by xh");
-  qryXm.bind("xyear", loadedYear_).bind("xmonth", loadedMonth_);
-  qryXm.open();
-  defineSheet();
-  LoadSheet();
-  BuildColumns();
-  Setup::loadColumns(settingsSection(), grid);
+// Loads (or regenerates and loads) a month. A load that fails leaves the
+// window unloaded, so that nothing can save a sheet that was read in part.
+void TfrmGzData::loadMonth(int year, int month, bool regenerate) {
+  unload();
+  try {
+    if (regenerate) {
+      // The month is emptied and prepared afresh as one change.
+      Transaction t(db());
+      DBFun::deleteMonth(year, month);
+      PrepareMonth(year, month);
+      t.commit();
+    }
+    loadedYear_ = year;
+    loadedMonth_ = month;
+    PrepareMonth(year, month);
+    qryXm.setSql("select * from gzxm_m where xyear=:xyear and xmonth=:xmonth order by xh");
+    qryXm.bind("xyear", year).bind("xmonth", month);
+    qryXm.open();
+    defineSheet();
+    LoadSheet();
+    BuildColumns();
+    Setup::loadColumns(settingsSection(), grid);
+  } catch (const std::exception& e) {
+    unload();
+    MsgBox::error(ErrorText::of(e), QStringLiteral("提示"), this);
+  }
+}
+
+void TfrmGzData::unload() {
+  loadedYear_ = loadedMonth_ = 0;
+  typed_ = false;
+  tmp.close();
+  tmp.clearFields();
+  itemIndex_.clear();
+  itemTitle_.clear();
+  textItem_.clear();
+  qryXm.close();
+  grid->clearColumns();
 }
 
 void TfrmGzData::PrepareMonth(int year, int month) {
@@ -271,6 +336,7 @@ void TfrmGzData::defineSheet() {
   tmp.close();
   tmp.clearFields();
   itemIndex_.clear();
+  itemTitle_.clear();
   textItem_.clear();
   tmp.addField("bmcode", FieldType::String, 10);
   tmp.addField("tpcode", FieldType::String, 10);
@@ -283,6 +349,7 @@ void TfrmGzData::defineSheet() {
     QString fname = qryXm.str("fname");
     itemIndex_.insert(fname, tmp.fieldCount());
     itemIndex_.insert(fname.toLower(), tmp.fieldCount());
+    itemTitle_.insert(fname.toLower(), qryXm.str("xmname"));
     textItem_.insert(fname, qryXm.integer("ftype") == 1);
     tmp.addField(fname, FieldType::Float);
   }
@@ -311,11 +378,24 @@ void TfrmGzData::LoadSheet() {
   const int bmcode = tmp.fieldIndex("bmcode"), tpcode = tmp.fieldIndex("tpcode");
   const int bmname = tmp.fieldIndex("bmname"), tpname = tmp.fieldIndex("tpname");
 
+  // A text item holding words cannot become a number of the sheet; the
+  // whole load stops and says where.
+  const int wkcode = q.fieldIndex("wkcode");
+  auto take = [&](const QVector<QVariant>& row, int c, int f) {
+    try {
+      tmp.setValueAt(f, row[c]);
+    } catch (const ConvertError&) {
+      throw ConvertError(QStringLiteral("员工 %1 的“%2”为“%3”，不是数值，本月无法调出")
+                             .arg(row[wkcode].toString(), itemTitle(f), row[c].toString()));
+    }
+  };
+
+  const FillGuard filling(filling_);
   tmp.disableControls();
   try {
     for (const QVector<QVariant>& row : q.rows()) {
       tmp.append();
-      for (const auto& [c, f] : copy) tmp.setValueAt(f, row[c]);
+      for (const auto& [c, f] : copy) take(row, c, f);
       tmp.setValueAt(bmname, departNames_.value(tmp.valueAt(tmp.recNo(), bmcode).toString()));
       tmp.setValueAt(tpname, tpNames_.value(tmp.valueAt(tmp.recNo(), tpcode).toString()));
       tmp.post();
@@ -345,11 +425,7 @@ void TfrmGzData::BuildColumns() {
     } else {
       c.width = 60;
       c.displayFormat = "0.00";
-      for (qryXm.first(); !qryXm.eof(); qryXm.next())
-        if (qryXm.str("fname").compare(c.field, Qt::CaseInsensitive) == 0) {
-          c.title = qryXm.str("xmname");
-          break;
-        }
+      c.title = itemTitle(f);
       for (qryGs.first(); !qryGs.eof(); qryGs.next())
         if (qryGs.str("fname").compare(c.field, Qt::CaseInsensitive) == 0) {
           c.infoColor = true;
@@ -397,6 +473,7 @@ void TfrmGzData::CalcSheet() {
   }
 
   loadPieceSums();
+  const FillGuard filling(filling_);
   tmp.disableControls();
   try {
     for (tmp.first(); !tmp.eof(); tmp.next()) {
@@ -412,7 +489,7 @@ void TfrmGzData::CalcSheet() {
         }
         try {
           double v = r.gs->evaluate();
-          if (!std::isfinite(v)) throw EvalError(QStringLiteral("result is not a number"));
+          if (!std::isfinite(v)) throw EvalError(QStringLiteral("计算结果不是数值"));
           if (applies) tmp.setValueAt(r.field, MyFun::roundTo(2, v));
         } catch (...) {
           tmp.setValueAt(r.field, QVariant());
@@ -445,7 +522,7 @@ void TfrmGzData::loadPieceSums() {
     for (const QVector<QVariant>& row : q.rows())
       pieceSums_.insert(row[0].toString(), {FieldValue(row[1]).asFloat(), FieldValue(row[2]).asFloat()});
   } catch (const std::exception& e) {
-    pieceError_ = errorText(e);
+    pieceError_ = ErrorText::of(e);
   }
   pieceCached_ = true;
 }
@@ -472,17 +549,18 @@ double TfrmGzData::ExParser1Variable(const QString& name) {
     auto it = itemIndex_.constFind(name);
     if (it == itemIndex_.constEnd()) it = itemIndex_.constFind(name.toLower());
     if (it == itemIndex_.constEnd())
-      throw EvalError(QStringLiteral("'%1' is not an item of this month").arg(name));
+      throw EvalError(QStringLiteral("“%1”不是本月的工资项目").arg(name));
     return MyFun::toNumber(tmp.valueAt(tmp.recNo(), it.value()));
   }
   if (name == QLatin1String("JJe")) return PieceSum(0);
   if (name == QLatin1String("JSl")) return PieceSum(1);
-  throw EvalError(QStringLiteral("no value for '%1'").arg(name));
+  throw EvalError(QStringLiteral("无法取得“%1”的值").arg(name));
 }
 
 // ---------------------------------------------------------------- save
 
 void TfrmGzData::SaveSheet() {
+  if (!isLoaded()) throw ConvertError(QStringLiteral("没有完整调出的工资数据，不能保存"));
   Transaction t(db());
   Query& q = dmMain()->qryExec;
   q.setSql("delete from gzdata where xyear=:xyear and xmonth=:xmonth");

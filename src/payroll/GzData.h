@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QString>
+#include <QStyle>
 
 #include "store/Store.h"
 #include "toolkit/ChildWindow.h"
@@ -39,6 +40,10 @@ class TfrmGzData : public TChildWindow {
   double PieceSum(int column);  // 0: piece-work amount, 1: quantity, of the current row
   double ExParser1Variable(const QString& name);
 
+ protected:
+  // Asks before values typed since the last calculation are dropped.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void btnLoadClick();
   void btnRegenClick();
@@ -47,13 +52,22 @@ class TfrmGzData : public TChildWindow {
   void btnPaySheetClick();
   void btnSetupClick();
   void btnExportClick();
+  void btnExitClick();
 
-  void loadMonth();
+  // A month is loaded only when the whole load succeeded; until then every
+  // button but 调出 and 重新生成 does nothing.
+  bool isLoaded() const { return loadedMonth_ != 0; }
+  void loadMonth(int year, int month, bool regenerate);
+  void unload();
   void defineSheet();
-  void commitEdit();
+  bool commitEdit();
+  bool settleTypedValues();
+  bool calculateAndSave();
   void loadPieceSums();
+  QString itemTitle(int field) const { return itemTitle_.value(tmp.fieldDef(field).name.toLower()); }
   QString settingsSection() const { return QStringLiteral("GzData") + QString::number(mode_); }
-  QAction* addButton(const QString& name, const QString& text, int icon);
+  QAction* addButton(const char* name, const QString& text, QStyle::StandardPixmap icon,
+                     void (TfrmGzData::*handler)());
 
   int mode_ = 0;
   int loadedYear_ = 0;
@@ -65,7 +79,10 @@ class TfrmGzData : public TChildWindow {
   Query qryXm;      // the loaded month's item copy
   QHash<QString, QString> departNames_, tpNames_;
   QHash<QString, int> itemIndex_;  // item name as stored and in lower case -> field of tmp
+  QHash<QString, QString> itemTitle_;  // item name in lower case -> xmname
   QHash<QString, bool> textItem_;  // fname -> stored as text
+  bool typed_ = false;    // values typed since the last load or calculation
+  bool filling_ = false;  // the program, not the user, is writing into tmp
 
   // Piece-work sums of every employee for the month, read once per calculation.
   struct Piece {

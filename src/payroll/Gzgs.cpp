@@ -12,6 +12,8 @@
 #include "app/MainDM.h"
 #include "common/MyFun.h"
 #include "payroll/GzgsMdy.h"
+#include "payroll/TaxRate.h"
+#include "store/DBFun.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/MsgBox.h"
@@ -30,6 +32,9 @@ TfrmGzgs::TfrmGzgs(QWidget* parent) : TChildWindow(parent) {
   btnAppend = tool("btnAppend", "增加", QStyle::SP_FileDialogNewFolder, &TfrmGzgs::append);
   btnMdy = tool("btnMdy", "修改", QStyle::SP_FileDialogDetailedView, &TfrmGzgs::modify);
   btnDel = tool("btnDel", "删除", QStyle::SP_TrashIcon, &TfrmGzgs::remove);
+  bar->addSeparator();
+  btnTax = tool("btnTax", "税率表", QStyle::SP_FileDialogListView, &TfrmGzgs::editTaxTable);
+  btnTax->setToolTip("个税税率表");
   bar->addSeparator();
   QAction* exit = addTool("btnExit", "退出", QStyle::SP_DialogCloseButton);
   connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -127,4 +132,13 @@ void TfrmGzgs::remove() {
   q.bind(":xh", qryGzgs.field("s.xh").asInteger());
   q.exec();  // a refusal reaches the general error box; the list stays as it was
   reopen();
+}
+
+void TfrmGzgs::editTaxTable() {
+  if (!DBFun::hasPermission(1511)) {
+    MsgBox::error("本功能无操作权限", "提示", this);
+    return;
+  }
+  TfrmTaxRate dlg(this);
+  dlg.exec();
 }

@@ -18,12 +18,14 @@ class TfrmGzgs : public TChildWindow {
   QToolButton* btnAppend;
   QToolButton* btnMdy;
   QToolButton* btnDel;
+  QToolButton* btnTax;  // the withholding table used by TAX()
   QToolButton* btnExit;
   QMenu* pmGrid;
 
   void append();
   void modify();
   void remove();
+  void editTaxTable();
 
  protected:
   void showEvent(QShowEvent* event) override;

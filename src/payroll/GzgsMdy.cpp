@@ -35,6 +35,7 @@ TfrmGzgsMdy::TfrmGzgsMdy(QWidget* parent) : QDialog(parent) {
   }
   lstSrc->addItem("[JJe]计件金额");
   lstSrc->addItem("[JSl]计件数量");
+  lstSrc->addItem("[GZTP]工资类型");
   cboDest->setCurrentIndex(0);
   lstSrc->setCurrentRow(0);
 
@@ -185,29 +186,58 @@ QString TfrmGzgsMdy::describe(const QString& text) const {
   QString s = text;
   for (int i = items_.size() - 1; i >= 0; --i) s = MyFun::replaceFirst(s, items_[i].fname, items_[i].xmname);
   s = MyFun::replaceFirst(s, "JJe", "计件金额");
-  return MyFun::replaceFirst(s, "JSl", "计件数量");
+  s = MyFun::replaceFirst(s, "JSl", "计件数量");
+  return MyFun::replaceFirst(s, "GZTP", "工资类型");
+}
+
+int TfrmGzgsMdy::itemIndex(const QString& name) const {
+  if (!name.startsWith('f')) return -1;
+  for (int i = 0; i < items_.size(); ++i)
+    if (items_[i].fname.compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
 }
 
 QString TfrmGzgsMdy::problemOf(const QString& text) const {
   TExParser p;
   p.setExpression(text);
   QStringList names;
+  QVector<FormulaRef> refs;
   try {
     names = p.names();
+    refs = p.references();
   } catch (const EvalError& e) {
     return e.reason();
   }
   // The salary sheet gives values to item names beginning with a lower-case
-  // "f" and to exactly JJe and JSl.
+  // "f", to exactly JJe and JSl, and to GZTP in any case.
   for (const QString& n : names) {
-    if (n == "JJe" || n == "JSl") continue;
-    bool known = false;
-    if (n.startsWith('f'))
-      for (const Item& it : items_)
-        if (it.fname.compare(n, Qt::CaseInsensitive) == 0) known = true;
-    if (!known) return QString("“%1”不是工资项目，也不是JJe或JSl").arg(n);
+    if (n == "JJe" || n == "JSl" || n.compare("GZTP", Qt::CaseInsensitive) == 0) continue;
+    if (itemIndex(n) < 0) return QString("“%1”不是工资项目，也不是JJe、JSl或GZTP").arg(n);
   }
+  for (const FormulaRef& r : refs)
+    if (!r.item.isEmpty() && itemIndex(r.item) < 0) return QString("“%1”不是工资项目").arg(r.item);
   return {};
+}
+
+QStringList TfrmGzgsMdy::itemsReadFromTarget(const QString& target, const QStringList& texts) const {
+  const int targetIndex = itemIndex(target);
+  QStringList later;
+  if (targetIndex < 0) return later;
+  for (const QString& text : texts) {
+    TExParser p;
+    p.setExpression(text);
+    QStringList names;
+    try {
+      names = p.names();
+    } catch (const EvalError&) {
+      continue;
+    }
+    for (const QString& n : names) {
+      const int i = itemIndex(n);
+      if (i >= targetIndex && !later.contains(items_[i].xmname)) later << items_[i].xmname;
+    }
+  }
+  return later;
 }
 
 void TfrmGzgsMdy::save() {
@@ -223,6 +253,13 @@ void TfrmGzgsMdy::save() {
     if (!problem.isEmpty()) problem = "采用条件中" + problem;
   }
   if (!problem.isEmpty() && !MsgBox::ask("公式有误：" + problem + "，仍要保存吗？", this)) return;
+  // Items are calculated in item order: a formula reading its own or a later
+  // item gets the value from before the calculation.
+  const QString target = MyFun::codeOf(cboDest->currentText());
+  const QStringList later = itemsReadFromTarget(target, {gs, con});
+  if (!later.isEmpty() &&
+      !MsgBox::ask("公式引用了排在后面的项目“" + later.join("、") + "”，计算时将使用计算前的值，仍要保存吗？", this))
+    return;
 
   try {
     Query q(&db());
@@ -233,7 +270,7 @@ void TfrmGzgsMdy::save() {
       q.setSql("update gzgs set fname=:fname,gs=:gs,gsdesc=:gsdesc,con=:con,condesc=:condesc where xh=:xh");
       q.bind(":xh", xh_);
     }
-    q.bind(":fname", MyFun::codeOf(cboDest->currentText()));
+    q.bind(":fname", target);
     q.bind(":gs", gs).bind(":gsdesc", describe(gs));
     q.bind(":con", con).bind(":condesc", describe(con));
     q.exec();

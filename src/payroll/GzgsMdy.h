@@ -27,6 +27,10 @@ class TfrmGzgsMdy : public QDialog {
   QString describe(const QString& text) const;
   // Why the text would not compute, or empty text when it would.
   QString problemOf(const QString& text) const;
+  // The names of the items, at or after the target in item order, that the
+  // texts read with their value of the moment (YTD and PREV read stored
+  // months and do not count).
+  QStringList itemsReadFromTarget(const QString& target, const QStringList& texts) const;
 
   QComboBox* cboDest;
   QLineEdit* edtGs;
@@ -46,6 +50,7 @@ class TfrmGzgsMdy : public QDialog {
     QString fname;
     QString xmname;
   };
+  int itemIndex(const QString& name) const;  // -1 for a name that is no item
   QLineEdit* activeBox() const;
   void applyOption();
   void appendText(const QString& piece);

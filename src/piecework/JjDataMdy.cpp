@@ -68,6 +68,7 @@ TfrmJjDataMdy::TfrmJjDataMdy(QWidget* parent) : QDialog(parent) {
   edtUnit = new QLineEdit(this);
   edtUnit->setObjectName("edtUnit");
   edtUnit->setReadOnly(true);
+  edtUnit->setFocusPolicy(Qt::NoFocus);  // shown only: Enter passes it by
   addRow(QStringLiteral("计价单位"), edtUnit);
 
   edtPrice = new NumEdit(6, false, this);
@@ -442,10 +443,7 @@ void TfrmJjDataMdy::btnYesClick() {
     MsgBox::error(QStringLiteral("请选择工种和工序"), QStringLiteral("提示"), this);
     return;
   }
-  if (QWidget* editor = grid->indexWidget(grid->currentIndex())) {
-    emit grid->itemDelegate()->commitData(editor);
-    emit grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
-  }
+  if (!NumEdit::checkAll(this) || !grid->commitEditor()) return;
   if (tmp.isEditing()) {
     if (tmp.modified()) {
       if (!tmp.post()) return;
@@ -509,6 +507,8 @@ void TfrmJjDataMdy::btnYesClick() {
   tmp.emptyTable();
   cboGx->setCurrentIndex(cboGx->count() > 0 ? 0 : -1);
   cboXs->setCurrentIndex(0);
+  // the next record starts at the process, the first field it must choose
+  cboGx->setFocus(Qt::TabFocusReason);
 }
 
 // ---------------------------------------------------------------- loading

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,15 +19,8 @@
 #include "toolkit/DataSet.h"
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/NumEdit.h"
 #include "toolkit/FieldRow.h"
-
-namespace {
-QVariant numberOrNull(const QLineEdit* edit) {
-  QString t = edit->text().trimmed();
-  if (t.isEmpty()) return QVariant();
-  return MyFun::toNumber(t);
-}
-}  // namespace
 
 TfrmJjgxMdy::TfrmJjgxMdy(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -49,18 +41,16 @@ TfrmJjgxMdy::TfrmJjgxMdy(QWidget* parent)
   edtCode = edit("edtCode");
   edtName = edit("edtName");
   edtUnit = edit("edtUnit");
-  edtPrice = edit("edtPrice");
-  edtRs = edit("edtRs");
+  edtPrice = new NumEdit(6, true, this);
+  edtPrice->setObjectName("edtPrice");
+  edtRs = new NumEdit(6, false, this);
+  edtRs->setObjectName("edtRs");
   edtCode->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edtCode));
   edtCode->installEventFilter(this);
-  edtPrice->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]*(\\.[0-9]{0,6})?"), edtPrice));
-  edtPrice->setAlignment(Qt::AlignRight);
-  edtRs->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]*(\\.[0-9]*)?"), edtRs));
-  edtRs->setAlignment(Qt::AlignRight);
 
   auto* fields = new QGridLayout;
   int row = 0;
-  auto place = [&](const QString& caption, QLineEdit* control, QWidget* after = nullptr) {
+  auto place = [&](const QString& caption, QWidget* control, QWidget* after = nullptr) {
     addFieldRow(fields, row, caption, control, Qt::AlignRight);
     if (after) fields->addWidget(after, row, 2);
     ++row;
@@ -130,15 +120,8 @@ TfrmJjgxMdy::TfrmJjgxMdy(QWidget* parent)
     if (loading_ || field.compare("bl", Qt::CaseInsensitive) != 0) return;
     ds.setValue("price", MyFun::roundTo(4, price() * ds.num("bl")));
   };
-  connect(edtPrice, &QLineEdit::textChanged, this, [this] {
+  connect(edtPrice, &NumEdit::changed, this, [this] {
     if (recalc_) recalcPrices();
-  });
-  // showing the typed price with six decimals changes no value, so the split
-  // is not recomputed for it
-  connect(edtPrice, &QLineEdit::editingFinished, this, [this] {
-    if (edtPrice->text().trimmed().isEmpty()) return;
-    QSignalBlocker quiet(edtPrice);
-    edtPrice->setText(priceText(price()));
   });
 }
 
@@ -189,13 +172,7 @@ void TfrmJjgxMdy::loadSplit() {
   if (!tmpSplit->isEmpty()) tmpSplit->first();
 }
 
-double TfrmJjgxMdy::price() const {
-  try {
-    return MyFun::toNumber(edtPrice->text());
-  } catch (const ConvertError&) {
-    return 0;  // a sign or a point typed on its own so far
-  }
-}
+double TfrmJjgxMdy::price() const { return edtPrice->number(); }
 
 void TfrmJjgxMdy::recalcPrices() {
   if (tmpSplit->isEmpty()) return;
@@ -235,6 +212,7 @@ void TfrmJjgxMdy::btnSaveClick() {
     MsgBox::error(QStringLiteral("请填写工序代码和名称"), QStringLiteral("提示"), this);
     return;
   }
+  if (!NumEdit::checkAll(this) || !grid->commitEditor()) return;
   if (mode_ == 1 && DBFun::processExists(gzcode_, code)) {
     MsgBox::error(QStringLiteral("工序代码已存在"), QStringLiteral("提示"), this);
     return;
@@ -258,8 +236,8 @@ void TfrmJjgxMdy::btnSaveClick() {
         .bind("gxcode", code)
         .bind("gxname", edtName->text())
         .bind("unit", edtUnit->text())
-        .bind("price", numberOrNull(edtPrice))
-        .bind("rs", numberOrNull(edtRs));
+        .bind("price", edtPrice->value())
+        .bind("rs", edtRs->value());
     if (mode_ != 1) q.bind("trade", gzcode_).bind("code", code);
     q.exec();
 
@@ -290,6 +268,6 @@ void TfrmJjgxMdy::btnSaveClick() {
   }
   edtCode->setText(DBFun::nextProcessCode(gzcode_));
   tmpSplit->emptyTable();
-  edtPrice->setText(priceText(0));
+  edtPrice->setValue(0);
   edtCode->setFocus();
 }

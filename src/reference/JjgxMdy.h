@@ -1,12 +1,15 @@
 #pragma once
 #include <QDialog>
 
+#include "toolkit/NumEdit.h"
+
 class DataGrid;
 class DataSet;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class DataNavigator;
+
 
 // Adds (mode 1) or modifies (mode 2) one process of a trade together with
 // the split of its pay between positions.
@@ -29,8 +32,8 @@ class TfrmJjgxMdy : public QDialog {
   QLineEdit* edtCode;
   QLineEdit* edtName;
   QLineEdit* edtUnit;
-  QLineEdit* edtPrice;
-  QLineEdit* edtRs;
+  NumEdit* edtPrice;
+  NumEdit* edtRs;
   DataGrid* grid;
   DataSet* tmpSplit;
   DataNavigator* nav;

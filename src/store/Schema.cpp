@@ -168,6 +168,24 @@ const Param kParams[] = {
     {7, "1", "自动生成员工代码(1:是)"}, {8, "", "使用单位名称"},
 };
 
+// The table in force since 2019 (annual brackets of cumulative taxable
+// income). Rates change: the installation keeps them current.
+const char* const kTaxBrackets[] = {"36000,0.03,0",     "144000,0.1,2520",  "300000,0.2,16920", "420000,0.25,31920",
+                                    "660000,0.3,52920", "960000,0.35,85920", ",0.45,181920"};
+
+void seedTaxTable(Connection& db) {
+  Query q(&db);
+  q.setSql("insert into params(pid,pvalue,pdesc) values(:pid,:pvalue,:pdesc)");
+  int level = 0;
+  for (const char* row : kTaxBrackets) {
+    ++level;
+    q.bind("pid", Schema::kTaxFirstPid + level - 1)
+        .bind("pvalue", QString::fromLatin1(row))
+        .bind("pdesc", Schema::taxBracketDescription(level));
+    q.exec();
+  }
+}
+
 // Hashing is deliberately slow; the empty password's hash is made once.
 const QString& emptyPasswordHash() {
   static const QString h = Password::hash(QString());
@@ -195,7 +213,25 @@ void seed(Connection& db) {
     q.bind("pid", p.pid).bind("pvalue", QString::fromUtf8(p.value)).bind("pdesc", QString::fromUtf8(p.desc));
     q.exec();
   }
+  seedTaxTable(db);
 }
+
+void upgrade(Connection& db) {
+  try {
+    Query q(&db);
+    q.setSql("select count(*) from params where pid between :first and :last");
+    q.bind("first", kTaxFirstPid).bind("last", kTaxLastPid);
+    q.open();
+    if (q.field(0).asInteger() > 0) return;
+    Transaction t(db);
+    seedTaxTable(db);
+    t.commit();
+  } catch (const StoreError&) {
+    // read-only, or not one of our databases: the opener says so
+  }
+}
+
+QString taxBracketDescription(int level) { return QStringLiteral("个税税率表第%1级(上限,税率,速算扣除数)").arg(level); }
 
 void createDatabase(const QString& path) {
   if (QFile::exists(path)) throw StoreError(QStringLiteral("%1 already exists").arg(path));

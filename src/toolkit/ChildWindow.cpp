@@ -1,6 +1,12 @@
 #include "toolkit/ChildWindow.h"
 
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QToolBar>
+
+#include "common/MyFun.h"
 
 TChildWindow::TChildWindow(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -31,3 +37,20 @@ QAction* TChildWindow::addTool(const char* objectName, const QString& text, QSty
 // The toolbar lives in the main window's tool area while the window is open;
 // it goes with the window.
 TChildWindow::~TChildWindow() { delete toolBar_.data(); }
+
+// A child in the document area is closed through its frame, which asks the
+// window and goes with it; without a document area (tests) the windows are
+// top-level.
+bool TChildWindow::closeAll() {
+  QList<QPointer<QWidget>> open;
+  if (QMdiArea* area = MyFun::mdiArea()) {
+    const QList<QMdiSubWindow*> subs = area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) open << *it;  // the one in front first
+  } else {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<TChildWindow*>(w) && w->isVisible()) open << w;
+  }
+  for (const QPointer<QWidget>& w : open)
+    if (w && w->isVisible() && !w->close()) return false;
+  return true;
+}

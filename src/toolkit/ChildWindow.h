@@ -15,6 +15,10 @@ class TChildWindow : public QWidget {
   QToolBar* ownToolBar() const { return toolBar_; }
   bool maximiseWhenActive() const { return toolBar_ != nullptr; }
 
+  // Closes every open child window through its own close handling, questions
+  // included. False as soon as one refuses; the ones after it stay open.
+  static bool closeAll();
+
  protected:
   void setOwnToolBar(QToolBar* bar);
   // Builds the window's own toolbar button by button: each button's action

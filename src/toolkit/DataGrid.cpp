@@ -101,11 +101,16 @@ class DataGridDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     QString text = index.data(Qt::EditRole).toString();
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      // the row may change under an open editor; what was typed stays
+      if (combo->property("opened").toBool()) return;
+      combo->setProperty("opened", true);
       int i = combo->findText(text);
       if (i >= 0)
         combo->setCurrentIndex(i);
       else if (combo->isEditable())
         combo->setEditText(text);
+      // a key that opens the cell replaces its text, as in a plain cell
+      if (combo->lineEdit()) combo->lineEdit()->selectAll();
       return;
     }
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
@@ -119,7 +124,14 @@ class DataGridDelegate : public QStyledItemDelegate {
 
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-      model->setData(index, combo->currentText(), Qt::EditRole);
+      QString text = combo->currentText();
+      if (!grid_->pickEntry(index.column(), &text)) {
+        // left with the mouse: the cell keeps its value and the user is told
+        QString refusal = grid_->pickRefusal(index.column(), combo->currentText());
+        QTimer::singleShot(0, grid_, [g = grid_, refusal] { MsgBox::error(refusal, QStringLiteral("提示"), g); });
+        return;
+      }
+      model->setData(index, text, Qt::EditRole);
       return;
     }
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
@@ -137,11 +149,32 @@ class DataGridDelegate : public QStyledItemDelegate {
         grid_->clickEditButton();
         return true;
       }
-      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        auto* editor = qobject_cast<QWidget*>(object);
-        emit const_cast<DataGridDelegate*>(this)->commitData(editor);
-        emit const_cast<DataGridDelegate*>(this)->closeEditor(editor, QAbstractItemDelegate::EditNextItem);
-        return true;
+      auto* editor = qobject_cast<QWidget*>(object);
+      auto* self = const_cast<DataGridDelegate*>(this);
+      const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+      switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+          if (!grid_->takeEditorText(editor)) return true;
+          emit self->commitData(editor);
+          emit self->closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+          return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+          if (!grid_->takeEditorText(editor)) return true;
+          break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+          // column-wise entry: the value goes in and the same column of the
+          // row above or below is next; a drop-down keeps its arrows
+          if (!plain || qobject_cast<QComboBox*>(editor)) break;
+          if (!grid_->takeEditorText(editor)) return true;
+          emit self->commitData(editor);
+          emit self->closeEditor(editor, QAbstractItemDelegate::NoHint);
+          grid_->moveVertical(key->key() == Qt::Key_Down ? 1 : -1);
+          return true;
+        default:
+          break;
       }
     }
     return QStyledItemDelegate::eventFilter(object, event);
@@ -421,6 +454,93 @@ void DataGrid::moveNext() {
   }
 }
 
+int DataGrid::firstEditableColumn() const {
+  for (int c : visibleColumns())
+    if (!columns_[c].readOnly) return c;
+  QVector<int> vis = visibleColumns();
+  return vis.isEmpty() ? 0 : vis.first();
+}
+
+void DataGrid::moveVertical(int delta) {
+  QModelIndex cur = currentIndex();
+  if (!cur.isValid()) return;
+  int row = cur.row() + delta;
+  if (row < 0) return;
+  if (row >= model_->rowCount()) {
+    if (autoAppend_) appendRow();
+    return;
+  }
+  setCurrentCell(row, cur.column());
+}
+
+// A typed "[03]", "03", "[03]学徒" or "学徒" names the entry "[03]学徒".
+bool DataGrid::pickEntry(int column, QString* text) const {
+  const GridColumn& c = columns_[column];
+  QString typed = text->trimmed();
+  if (c.pickList.isEmpty() || c.pickListOnly || typed.isEmpty()) {
+    if (typed.isEmpty()) text->clear();
+    return true;
+  }
+  if (c.pickList.contains(typed)) {
+    *text = typed;
+    return true;
+  }
+  QString code = typed.startsWith('[') ? MyFun::codeOf(typed) : typed;
+  for (const QString& entry : c.pickList)
+    if (entry.startsWith('[') && MyFun::codeOf(entry) == code) {
+      *text = entry;
+      return true;
+    }
+  for (const QString& entry : c.pickList) {
+    int close = entry.indexOf(']');
+    if (close >= 0 && entry.mid(close + 1) == typed) {
+      *text = entry;
+      return true;
+    }
+  }
+  return false;
+}
+
+QString DataGrid::pickRefusal(int column, const QString& typed) const {
+  return QStringLiteral("“%1”不在“%2”的列表中，请从列表中选择").arg(typed.trimmed(), columns_[column].title);
+}
+
+bool DataGrid::takeEditorText(QWidget* editor) {
+  auto* combo = qobject_cast<QComboBox*>(editor);
+  int column = currentColumn();
+  if (!combo || column < 0) return true;
+  QString text = combo->currentText();
+  if (pickEntry(column, &text)) {
+    if (text != combo->currentText()) combo->setEditText(text);
+    return true;
+  }
+  MsgBox::error(pickRefusal(column, combo->currentText()), QStringLiteral("提示"), this);
+  combo->setFocus();
+  if (combo->lineEdit()) combo->lineEdit()->selectAll();
+  return false;
+}
+
+bool DataGrid::commitEditor() {
+  QWidget* editor = indexWidget(currentIndex());
+  if (!editor) return true;
+  if (!takeEditorText(editor)) return false;
+  emit itemDelegate()->commitData(editor);
+  emit itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+  return true;
+}
+
+// Tab walks the cells; past the last cell (or before the first) it leaves the
+// grid, so a keyboard reaches the buttons after it.
+bool DataGrid::focusNextPrevChild(bool next) {
+  QModelIndex cur = currentIndex();
+  QVector<int> vis = visibleColumns();
+  bool edge = !cur.isValid() || vis.isEmpty() ||
+              (next ? cur.row() == model_->rowCount() - 1 && cur.column() == vis.last()
+                    : cur.row() == 0 && cur.column() == vis.first());
+  if (edge && state() != QAbstractItemView::EditingState) return QAbstractScrollArea::focusNextPrevChild(next);
+  return QTableView::focusNextPrevChild(next);
+}
+
 void DataGrid::clickEditButton() {
   int col = currentColumn();
   if (col >= 0 && columns_[col].ellipsis) emit editButtonClicked(col);
@@ -472,8 +592,23 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
         return;
       }
       break;
-    default:
+    default: {
+      const bool typing = !event->text().isEmpty() && event->text().at(0).isPrint() &&
+                          !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+      if (!typing || readOnly_ || state() == QAbstractItemView::EditingState) break;
+      // the first key typed into an empty line grid starts a line
+      if (autoAppend_ && model_->rowCount() == 0) {
+        if (!appendRow()) return;
+        setCurrentCell(ds_->recNo(), firstEditableColumn());
+        break;
+      }
+      // keys on a cell that cannot change are not a search for another row
+      if (currentIndex().isValid() && !(model_->flags(currentIndex()) & Qt::ItemIsEditable)) {
+        emit readOnlyCellTyped(currentIndex().column());
+        return;
+      }
       break;
+    }
   }
   QTableView::keyPressEvent(event);
 }

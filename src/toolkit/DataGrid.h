@@ -64,16 +64,35 @@ class DataGrid : public QTableView {
   int currentColumn() const;
   void setCurrentCell(int row, int column);
   void moveNext();           // what Enter does
+  // What Up and Down do in a cell editor: the same column of the row above or
+  // below; past the last row of an auto-appending grid, a new row.
+  void moveVertical(int delta);
   void clickEditButton();    // the ellipsis button of the current cell
   void setPopupMenu(QMenu* menu);  // shown on a right click in the grid
 
+  // Hands an open cell editor's text to the row and closes it, as leaving the
+  // cell does; false, with the editor kept and the user told, when the text is
+  // refused. What a save runs before it reads the rows.
+  bool commitEditor();
+  // A drop-down cell that takes typed text takes an entry of its list: the
+  // entry itself, its code with or without brackets, or its name. Empty text
+  // stays empty. False when the text names no entry.
+  bool pickEntry(int column, QString* text) const;
+  QString pickRefusal(int column, const QString& typed) const;
+  // The editor's text as the cell will take it; false after telling the user
+  // why it is refused.
+  bool takeEditorText(QWidget* editor);
+
  signals:
   void editButtonClicked(int column);
+  // A key was typed on a cell that cannot be changed (in a grid that can).
+  void readOnlyCellTyped(int column);
 
  protected:
   // Opening a cell editor puts a browsing row into editing, as typing does.
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
@@ -83,6 +102,7 @@ class DataGrid : public QTableView {
   void applyColumns();
   void followDataSet();
   bool appendRow();
+  int firstEditableColumn() const;
 
   QPointer<DataSet> ds_;
   DataGridModel* model_;

@@ -2,9 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextEdit>
 
 EnterAsTab::EnterAsTab(QWidget* window) : QObject(window), window_(window) {
@@ -26,6 +28,13 @@ bool EnterAsTab::eventFilter(QObject* watched, QEvent* event) {
   for (QWidget* p = w; p && p != window_; p = p->parentWidget()) {
     if (qobject_cast<QAbstractItemView*>(p) || qobject_cast<QPlainTextEdit*>(p) || qobject_cast<QTextEdit*>(p))
       return false;
+  }
+  // A focused button is pressed, as the Space key would; ticks and choices
+  // are fields like the others and move on.
+  if (auto* button = qobject_cast<QAbstractButton*>(w);
+      button && !qobject_cast<QCheckBox*>(w) && !qobject_cast<QRadioButton*>(w)) {
+    if (button->isEnabled()) button->click();
+    return true;
   }
   // The window moves the focus on: a date picker given the Tab itself would
   // only step to its next section.

@@ -26,6 +26,10 @@ Answer show(const Message& m, QMessageBox::StandardButtons buttons, QWidget* par
               : m.icon == Icon::Error  ? QMessageBox::Critical
                                        : QMessageBox::Information);
   box.setStandardButtons(buttons);
+  if (m.icon == Icon::Question)
+    box.setDefaultButton(m.defaultButton == Answer::No       ? QMessageBox::No
+                         : m.defaultButton == Answer::Cancel ? QMessageBox::Cancel
+                                                             : QMessageBox::Yes);
   int pressed = box.exec();
   if (pressed == QMessageBox::Yes || pressed == QMessageBox::Ok) return Answer::Yes;
   if (pressed == QMessageBox::No) return Answer::No;
@@ -44,9 +48,9 @@ QStringList Recorder::texts() const {
   return t;
 }
 
-bool ask(const QString& text, QWidget* parent) {
-  return show({QStringLiteral("询问"), text, Icon::Question}, QMessageBox::Yes | QMessageBox::No, parent) ==
-         Answer::Yes;
+bool ask(const QString& text, QWidget* parent, Answer defaultButton) {
+  return show({QStringLiteral("询问"), text, Icon::Question, defaultButton}, QMessageBox::Yes | QMessageBox::No,
+              parent) == Answer::Yes;
 }
 
 Answer askYesNoCancel(const QString& text, QWidget* parent) {

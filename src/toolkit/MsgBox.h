@@ -17,9 +17,11 @@ struct Message {
   QString caption;
   QString text;
   Icon icon;
+  Answer defaultButton = Answer::Yes;  // of a question: the button Enter presses
 };
 
-bool ask(const QString& text, QWidget* parent = nullptr);  // true for Yes
+// true for Yes; a question whose Yes cannot be undone gets No as its default
+bool ask(const QString& text, QWidget* parent = nullptr, Answer defaultButton = Answer::Yes);
 Answer askYesNoCancel(const QString& text, QWidget* parent = nullptr);
 void error(const QString& text, const QString& caption = QStringLiteral("提示"), QWidget* parent = nullptr);
 void info(const QString& text, const QString& caption = QStringLiteral("提示"), QWidget* parent = nullptr);

@@ -338,10 +338,14 @@ TEST(MainFrm, ReloginReplacesTheSessionAndRegatesAfterAPause) {
   const QString today = QDate::currentDate().toString("yyyy-MM-dd");
   EXPECT_EQ(Session::operName(), QStringLiteral("张三"));
   EXPECT_EQ(Session::bizDate(), today);  // the dialog proposed today
-  // the window stays responsive during the pause and shows the old state
+  // the window stays responsive during the pause, but none of admin's
+  // commands is left to the new operator
   QApplication::processEvents();
   EXPECT_EQ(w.statusText(0), QStringLiteral("操作员：admin"));
-  EXPECT_TRUE(w.menuItem(1001)->isEnabled());
+  for (QAction* a : w.actionsWithTag(-1))
+    if (TfrmMain::tagOf(a) > 0) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  EXPECT_TRUE(byName(w, "tbRelogin")->isEnabled());
+  EXPECT_TRUE(byName(w, "tbExit")->isEnabled());
 
   ASSERT_TRUE(waitFor([&] { return w.statusText(0) == QStringLiteral("操作员：张三"); }, 4000));
   EXPECT_EQ(w.statusText(1), QStringLiteral("业务日期：") + today);

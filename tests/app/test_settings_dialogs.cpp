@@ -30,7 +30,7 @@ void retype(QLineEdit* edit, const QString& text) {
   }
 }
 
-QStringList params(TestProgram& p) { return p.rows("select pid,pvalue from params order by pid"); }
+QStringList params(TestProgram& p) { return p.rows("select pid,pvalue from params where pid<=8 order by pid"); }
 }  // namespace
 
 TEST(SysParam, ShowsTheStoredValuesAndSavesWhatIsTyped) {

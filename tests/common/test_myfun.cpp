@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <QDir>
 #include <QFile>
+#include <csignal>
+#include <functional>
 
 #include "TestEnv.h"
 #include "common/MyFun.h"
@@ -53,4 +57,63 @@ TEST(MyFun, IniFile) {
   QFile f(p.dir() + "config.ini");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(f.readAll()).count("[Worker]"), 1);
+}
+
+// A value with line breaks stays one setting; it cannot add sections or keys.
+TEST(MyFun, IniValueCannotInjectLines) {
+  TestProgram p(false);
+  MyFun::writeIni("Backup", "BkDir", "/home/x/\n[System]\r\nPicture=/tmp/evil.png\n");
+  EXPECT_EQ(MyFun::readIni("System", "Picture", "none"), "none");
+  EXPECT_EQ(MyFun::readIni("Backup", "BkDir"), "/home/x/[System]Picture=/tmp/evil.png");
+  QFile f(p.dir() + "config.ini");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("[Backup]\nBkDir=/home/x/[System]Picture=/tmp/evil.png\n"));
+}
+
+// A disk that fills up while config.ini is written leaves the old file whole.
+// The limit on the file size stands in for a full disk (it stops root too).
+TEST(MyFun, IniWriteThatFailsLeavesTheFileAsItWas) {
+  TestProgram p(false);
+  MyFun::writeIni("Backup", "BkDir", "/home/x/");
+  for (int n = 0; n < 20; ++n) MyFun::writeIni("Worker", "col" + QString::number(n), "1");
+  QFile f(p.dir() + "config.ini");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray before = f.readAll();
+  f.close();
+
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 64;
+  setrlimit(RLIMIT_FSIZE, &small);
+  QString error;
+  try {
+    MyFun::writeIni("Worker", "col99", "0");
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_TRUE(error.startsWith("无法保存设置文件 ")) << error.toStdString();
+  EXPECT_TRUE(error.endsWith("(文件太大)")) << error.toStdString();
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+  EXPECT_EQ(QDir(p.dir()).entryList({"config.ini*"}, QDir::Files | QDir::Hidden), QStringList{"config.ini"});
+}
+
+TEST(MyFun, ConversionErrorsSpeakChinese) {
+  const std::pair<std::function<void()>, QString> cases[] = {
+      {[] { MyFun::strToInt("12a"); }, "“12a”不是有效的整数"},
+      {[] { MyFun::toNumber(QStringLiteral("病假")); }, "“病假”不是有效的数值"},
+  };
+  for (const auto& [convert, message] : cases) {
+    try {
+      convert();
+      ADD_FAILURE() << message.toStdString();
+    } catch (const ConvertError& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()), message);
+    }
+  }
 }

@@ -7,21 +7,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 
+#include "Files.h"
 #include "maintenance/Archive.h"
 
 namespace {
-
-QByteArray readFile(const QString& p) {
-  QFile f(p);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& p, const QByteArray& bytes) {
-  QFile f(p);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
 
 void exec(sqlite3* db, const QString& sql) {
   char* err = nullptr;
@@ -73,15 +65,6 @@ void makeZip(const QString& file, const QList<QPair<QString, QByteArray>>& entri
   ASSERT_EQ(zip_close(za), 0);
 }
 
-QByteArray run(const QString& program, const QStringList& args, const QString& dir = {}) {
-  QProcess p;
-  if (!dir.isEmpty()) p.setWorkingDirectory(dir);
-  p.start(program, args);
-  p.waitForFinished(30000);
-  EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << " " << p.readAllStandardError().toStdString();
-  return p.readAllStandardOutput();
-}
-
 class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,7 +83,7 @@ class ArchiveTest : public ::testing::Test {
   QString root, db;
 };
 
-TEST_F(ArchiveTest, BackupIsAPlainZipThatRestoresByteIdentical) {
+TEST_F(ArchiveTest, BackupIsAPlainZipThatRestoresTheSameData) {
   const QString bak = root + "/bk/" + Archive::backupFileName(QDateTime(QDate(2010, 7, 21), QTime(9, 30, 5)));
   EXPECT_TRUE(bak.endsWith("/jjgz20100721_093005.bak"));
   const QByteArray original = readFile(db);
@@ -117,13 +100,14 @@ TEST_F(ArchiveTest, BackupIsAPlainZipThatRestoresByteIdentical) {
   // Other zip tools see one deflated entry without a folder, holding the file.
   EXPECT_EQ(QString(run("unzip", {"-Z1", bak})).split('\n', Qt::SkipEmptyParts), QStringList{"zt000.mdb"});
   EXPECT_TRUE(run("unzip", {"-Z", "-v", bak}).contains("compression method:                             deflated"));
-  EXPECT_EQ(run("unzip", {"-p", bak, "zt000.mdb"}), original);
+  EXPECT_EQ(dump(run("unzip", {"-p", bak, "zt000.mdb"})), dump(original));
 
   makeDatabase(db, "changed later");
   QList<int> rsteps;
   const Archive::Result rr = Archive::restore(bak, db, [&](int p) { rsteps << p; });
   ASSERT_TRUE(rr.ok) << rr.error.toStdString();
-  EXPECT_EQ(readFile(db), original);
+  EXPECT_EQ(dump(readFile(db)), dump(original));
+  EXPECT_EQ(marker(db), "current");
   EXPECT_EQ(rsteps.last(), 100);
   // The replaced data is kept beside it, dated.
   ASSERT_TRUE(rr.keptAs.startsWith(db + ".bak-"));
@@ -140,6 +124,71 @@ TEST_F(ArchiveTest, BackupFailureLeavesNoArchive) {
   EXPECT_FALSE(r.ok);
   EXPECT_FALSE(r.error.isEmpty());
   EXPECT_TRUE(QDir(root + "/bk").entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A damaged database is not packed: the copy fails its check and no archive
+// (nor any temporary file) is left in the backup folder.
+TEST_F(ArchiveTest, BackupOfADamagedDatabaseIsNotMade) {
+  QByteArray bytes = readFile(db);
+  for (int i = 4096 * 3; i < 4096 * 6; ++i) bytes[i] = char(i * 7);
+  writeFile(db, bytes);
+  const Archive::Result r = Archive::writeBackup(db, root + "/bk/jjgz1.bak");
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.error.contains("损坏")) << r.error.toStdString();
+  EXPECT_TRUE(QDir(root + "/bk").entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Another program saves in a loop while backups are taken. Every archive
+// that reports success holds a database that passes pragma integrity_check
+// and restores; the saves were really going on meanwhile.
+TEST_F(ArchiveTest, BackupsTakenWhileAnotherProgramSavesAreConsistent) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> saves{0};
+  std::thread writer([&] {
+    sqlite3* w = nullptr;
+    sqlite3_open(QFile::encodeName(db).constData(), &w);
+    sqlite3_busy_timeout(w, 10000);
+    for (int n = 0; !stop; ++n) {
+      const QString sql = QStringLiteral(
+                              "begin immediate;"
+                              "with recursive k(i) as (select 1 union all select i+1 from k where i<300) "
+                              "insert into filler select hex(randomblob(200)) from k;"
+                              "delete from filler where rowid in (select rowid from filler order by random() limit 250);"
+                              "update params set b='%1' where a='8';"
+                              "commit;")
+                              .arg(n);
+      if (sqlite3_exec(w, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        ++saves;
+      else
+        sqlite3_exec(w, "rollback", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(w);
+  });
+
+  QStringList made;
+  const int savesBefore = saves;
+  for (int i = 0; i < 12; ++i) {
+    const QString bak = root + QStringLiteral("/bk/jjgz%1.bak").arg(i);
+    const Archive::Result r = Archive::writeBackup(db, bak);
+    if (r.ok)
+      made << bak;
+    else
+      EXPECT_FALSE(QFileInfo::exists(bak)) << r.error.toStdString();
+  }
+  const int savesDuring = saves - savesBefore;
+  stop = true;
+  writer.join();
+  EXPECT_GT(savesDuring, 12) << "the other program hardly saved";
+  ASSERT_FALSE(made.isEmpty());
+
+  for (const QString& bak : made) {
+    SCOPED_TRACE(bak.toStdString());
+    const QString unpacked = root + "/check.mdb";
+    writeFile(unpacked, run("unzip", {"-p", bak, "zt000.mdb"}));
+    EXPECT_EQ(QString(run("sqlite3", {unpacked, "pragma integrity_check"})).trimmed(), "ok");
+    const Archive::Result rr = Archive::restore(bak, db);
+    EXPECT_TRUE(rr.ok) << rr.error.toStdString();
+  }
 }
 
 TEST_F(ArchiveTest, ArchivesFromOtherZipToolsRestore) {

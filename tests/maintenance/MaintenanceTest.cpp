@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "Files.h"
 #include "TestEnv.h"
 #include "app/Commands.h"
 #include "app/MainDM.h"
@@ -28,19 +31,6 @@ namespace {
 
 void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
 void toggle(QCheckBox* b) { QTest::keyClick(b, Qt::Key_Space); }
-
-QByteArray readFile(const QString& p) {
-  QFile f(p);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray run(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  p.waitForFinished(30000);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  return p.readAllStandardOutput();
-}
 
 const QStringList kTables = {"operator", "rolelist", "roles",  "params", "jjgz",   "jjxs",     "worker_tp",
                              "depart",   "jjgx",     "jjgx_d", "worker", "jjdata", "jjdata_d", "gzxm",
@@ -146,7 +136,10 @@ TEST_F(MaintenanceTest, InitEmptiesExactlyTheChosenGroups) {
     c.pick(dlg);
     msgs.clear();
     click(dlg.btnYes);
-    EXPECT_EQ(msgs.texts(), QStringList{"数据初始化成功"});
+    ASSERT_EQ(msgs.shown.size(), 2) << msgs.texts().join('|').toStdString();
+    EXPECT_TRUE(msgs.shown[0].text.startsWith("将清空：")) << msgs.shown[0].text.toStdString();
+    EXPECT_TRUE(msgs.shown[1].text.startsWith("数据初始化成功\n清空前的数据已保存为：" + prog.dir() + "data/zt000.mdb.bak-"))
+        << msgs.shown[1].text.toStdString();
     EXPECT_TRUE(dlg.isVisible());
     const auto after = counts();
     for (const QString& t : kTables) {
@@ -174,11 +167,44 @@ TEST_F(MaintenanceTest, InitRefusedByTheStoreChangesNothing) {
   // Positions and departments still used by the employees, who stay.
   tickOnly(dlg, {dlg.chkJjData, dlg.chkDepart});
   click(dlg.btnYes);
-  ASSERT_EQ(msgs.shown.size(), 1);
-  EXPECT_NE(msgs.lastText(), "数据初始化成功");
-  EXPECT_TRUE(msgs.lastText().contains("FOREIGN KEY", Qt::CaseInsensitive)) << msgs.lastText().toStdString();
+  EXPECT_EQ(msgs.texts(), (QStringList{"将清空：部门、职位、计件数据。清空后不能恢复，确定吗？",
+                                       "数据初始化失败(数据正被其他记录使用，或引用的数据不存在)"}));
   EXPECT_EQ(counts(), before);
+  // nothing was emptied, so no copy is kept
+  EXPECT_EQ(QDir(prog.dir() + "data").entryList({"zt000.mdb.bak-*"}, QDir::Files).size(), 0);
 }
+
+// The question names the ticked groups and defaults to No; No changes nothing.
+// After Yes the database is first copied, and the copy holds what was emptied.
+TEST_F(MaintenanceTest, InitAsksAndKeepsACopy) {
+  fill();
+  const auto before = counts();
+  TfrmInit dlg;
+  dlg.show();
+  EXPECT_TRUE(dlg.findChild<QLabel*>("lblNotice")->text().contains("关闭所有打开的窗口"));
+  msgs.answerNo();
+  click(dlg.btnYes);
+  ASSERT_EQ(msgs.shown.size(), 1);
+  EXPECT_EQ(msgs.shown[0].text, "将清空：员工档案、计件数据、工资数据。清空后不能恢复，确定吗？");
+  EXPECT_EQ(msgs.shown[0].caption, "询问");
+  EXPECT_EQ(msgs.shown[0].defaultButton, MsgBox::Answer::No);
+  EXPECT_EQ(counts(), before);
+  EXPECT_TRUE(QDir(prog.dir() + "data").entryList({"zt000.mdb.bak-*"}, QDir::Files).isEmpty());
+
+  msgs.clear();
+  click(dlg.btnYes);
+  const QStringList copies = QDir(prog.dir() + "data").entryList({"zt000.mdb.bak-*"}, QDir::Files);
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_TRUE(QRegularExpression("^zt000\\.mdb\\.bak-\\d{8}_\\d{6}$").match(copies[0]).hasMatch()) << copies[0].toStdString();
+  EXPECT_EQ(msgs.lastText(), "数据初始化成功\n清空前的数据已保存为：" + prog.dir() + "data/" + copies[0]);
+  EXPECT_EQ(counts()["worker"], 0);
+  Connection copy;
+  copy.open(prog.dir() + "data/" + copies[0]);
+  Query q(&copy);
+  q.open("select count(*) from worker");
+  EXPECT_EQ(q.field(0).asInteger(), before["worker"]);
+}
+
 
 // ---- backup
 
@@ -189,6 +215,21 @@ class BackupTest : public MaintenanceTest {
     return prog.dir() + "bk/";
   }
 };
+
+// A damaged database is not backed up: the dialog says why, nothing is left.
+TEST_F(BackupTest, DamagedDatabaseIsNotBackedUp) {
+  QByteArray bytes = readFile(prog.databasePath());
+  for (int i = 4096 * 3; i < 4096 * 6 && i < bytes.size(); ++i) bytes[i] = char(i * 7);
+  writeFile(prog.databasePath(), bytes);
+  TfrmBackup dlg;
+  dlg.show();
+  dlg.edtDir->setText(bkDir());
+  click(dlg.btnBackup);
+  ASSERT_EQ(msgs.shown.size(), 1);
+  EXPECT_TRUE(msgs.lastText().startsWith("备份失败(")) << msgs.lastText().toStdString();
+  EXPECT_EQ(msgs.shown[0].icon, MsgBox::Icon::Error);
+  EXPECT_TRUE(QDir(bkDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
 
 TEST_F(BackupTest, DirectoryDefaultsAndTheChooser) {
   {
@@ -251,7 +292,7 @@ TEST_F(BackupTest, WritesAZipThatTheDialogRestoresByteIdentical) {
   EXPECT_EQ(dlg.pbBackup->value(), 100);
   EXPECT_EQ(QString(run("unzip", {"-Z1", bkDir() + name})).split('\n', Qt::SkipEmptyParts), QStringList{"zt000.mdb"});
   const QByteArray archived = run("unzip", {"-p", bkDir() + name, "zt000.mdb"});
-  EXPECT_EQ(archived, readFile(prog.databasePath()));
+  EXPECT_EQ(dump(archived), dump(readFile(prog.databasePath())));
 
   // The connection is back and the program goes on working.
   ASSERT_TRUE(db().isOpen());

@@ -55,6 +55,7 @@ TEST_F(OperatorTest, CreateRefusalsKeepTheBoxesFilled) {
       {"03", "李四", "a", "b", "两次输入的密码不一致"},
       {"03", "李四", "abc", "ABC", "两次输入的密码不一致"},
       {"02", "李四", "", "", "编码已存在！"},
+      {"0]3", "李四", "", "", "编码不能包含“]”"},  // the login list could never give it back
       {"03", "Admin", "", "", "操作员名称已存在！"},
       {"03", "张三", "", "", "操作员名称已存在！"},
   };

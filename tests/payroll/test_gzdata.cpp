@@ -7,7 +7,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QPointer>
 #include <QToolTip>
+#include <functional>
 #include <memory>
 
 #include "app/Commands.h"
@@ -367,7 +369,7 @@ TEST_F(GzDataTest, RefusedInsertLeavesTheStoredMonthAsItWas) {
       "begin select raise(abort,'磁盘已满'); end");
   MsgBox::Recorder rec;
   calc(rec);
-  EXPECT_TRUE(rec.saw("磁盘已满"));
+  EXPECT_TRUE(rec.saw("计算失败(磁盘已满)")) << rec.lastText().toStdString();
   EXPECT_FALSE(rec.saw("计算完毕"));
   EXPECT_EQ(env->rows("select * from gzdata order by wkcode"), before);
   EXPECT_EQ(cell("0004", "f4"), "10.00");  // the sheet keeps the results
@@ -413,25 +415,158 @@ TEST_F(GzDataTest, ReadOnlyModesDropTheirButtonsAndTestPermissions) {
   EXPECT_EQ(rec.shown.value(0).caption, "提示");
 }
 
-TEST_F(GzDataTest, LoadFailureIsReported) {
-  open();
-  // the month's copy names an item whose column is gone
-  env->exec("insert into gzxm(xh,fname,xmname) values(9,'f9','无列')");
-  env->exec("insert into gzxm_m(xyear,xmonth,xh,fname,xmname) values(2010,4,9,'f9','无列')");
-  MsgBox::Recorder rec;
-  open();
-  ASSERT_EQ(rec.shown.size(), 1);
-  EXPECT_TRUE(rec.lastText().contains("f9")) << rec.lastText().toStdString();
-  EXPECT_EQ(rec.shown[0].caption, "错误");
+// A load that fails leaves the window unloaded: nothing of the month can be
+// calculated, printed, set up, exported or saved.
+struct LoadFailure {
+  const char* name;
+  std::function<void(TestProgram&)> spoil;  // applied to April after a first good load
+  QString message;
+};
 
-  // a text item holding words, written by some other program, is refused too
-  env->exec("delete from gzxm_m where xh=9");
-  store("0002", "f6='全勤'");
-  rec.clear();
+TEST_F(GzDataTest, FailedLoadLeavesTheWindowUnloaded) {
+  addFormula(1, "f4", "f1+1");
+  const LoadFailure cases[] = {
+      {"WordsInATextItem",
+       [](TestProgram& p) { p.exec("update gzdata set f6='病假' where wkcode='0002'"); },
+       "员工 0002 的“备注”为“病假”，不是数值，本月无法调出"},
+      {"ItemWithoutItsColumn",
+       [](TestProgram& p) {
+         p.exec("insert into gzxm(xh,fname,xmname) values(9,'f9','无列')");
+         p.exec("insert into gzxm_m(xyear,xmonth,xh,fname,xmname) values(2010,4,9,'f9','无列')");
+       },
+       "数据库中没有字段 f9"},
+  };
+  for (const LoadFailure& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    store("0001", "f1=5,f4=6");
+    open();  // a good load first: the failed one must not leave it behind
+    c.spoil(*env);
+    const QStringList before = env->rows("select * from gzdata order by xyear,xmonth,wkcode");
+    MsgBox::Recorder rec;
+    click("btnLoad");
+    EXPECT_EQ(rec.texts(), QStringList{c.message});
+    EXPECT_EQ(rec.shown.value(0).caption, "提示");
+    EXPECT_EQ(w->loadedMonth(), 0);
+    EXPECT_EQ(w->loadedYear(), 0);
+    EXPECT_EQ(w->sheet()->recordCount(), 0);
+    EXPECT_EQ(grid()->columnCount(), 0);
+
+    rec.clear();
+    FileDialog::Script files;
+    files.answer(env->dir() + "half");
+    bool dialog = false;
+    whenModal([&](QWidget* d) {
+      dialog = true;
+      d->close();
+    }, 300);
+    for (const char* b : {"btnCalc", "btnPayslip", "btnPaySheet", "btnSetup", "btnExport"}) click(b);
+    waitFor([] { return false; }, 400);
+    EXPECT_TRUE(rec.shown.isEmpty()) << rec.lastText().toStdString();
+    EXPECT_FALSE(dialog);
+    EXPECT_TRUE(files.calls.isEmpty());
+    EXPECT_THROW(w->SaveSheet(), std::exception);
+    EXPECT_EQ(env->rows("select * from gzdata order by xyear,xmonth,wkcode"), before);
+    // cleaned up for the next case
+    env->exec("update gzdata set f6=null");
+    env->exec("delete from gzxm_m where xh=9");
+    env->exec("delete from gzxm where xh=9");
+  }
+}
+
+// "abc" in a cell stops 计算 with the cell named; nothing is calculated or saved.
+TEST_F(GzDataTest, TextThatIsNoNumberStopsTheCalculation) {
+  addFormula(1, "f4", "f1+1");
   open();
-  ASSERT_EQ(rec.shown.size(), 1);
-  EXPECT_TRUE(rec.lastText().contains("全勤")) << rec.lastText().toStdString();
-  EXPECT_EQ(stored("0002", "f6"), "全勤");
+  MsgBox::Recorder rec;
+  type("0001", "f1", "abc", /*enter=*/false);
+  click("btnCalc");
+  EXPECT_EQ(rec.texts(), QStringList{"“基本工资”不是有效的数值：abc"});
+  EXPECT_EQ(rec.shown.value(0).caption, "提示");
+  QWidget* editor = grid()->indexWidget(grid()->currentIndex());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->property("text").toString(), "abc");
+  EXPECT_EQ(grid()->currentColumn(), grid()->columnOfField("f1"));
+  EXPECT_EQ(stored("0001", "f1,f4"), "0|0");
+
+  // mended: the calculation runs
+  rec.clear();
+  auto* edit = qobject_cast<QLineEdit*>(editor);
+  edit->selectAll();
+  QTest::keyClicks(edit, "12");
+  calc(rec);
+  EXPECT_TRUE(rec.saw("计算完毕"));
+  EXPECT_EQ(stored("0001", "f1,f4"), "12|13");
+}
+
+// Values typed since the last 计算 are not dropped without a question.
+struct TypedCase {
+  const char* name;
+  const char* action;  // the toolbar button, or "close"
+  MsgBox::Answer answer;
+  bool windowStays;
+  const char* storedAfter;  // f1|f4 of 0001
+  const char* shownAfter;   // f1 of 0001 in the sheet, when the window stays
+};
+
+TEST_F(GzDataTest, TypedValuesAreNotDroppedWithoutAQuestion) {
+  using A = MsgBox::Answer;
+  const TypedCase cases[] = {
+      {"CloseYesSaves", "close", A::Yes, false, "500|501", ""},
+      {"CloseNoDrops", "close", A::No, false, "0|0", ""},
+      {"CloseCancelStays", "close", A::Cancel, true, "0|0", "500.00"},
+      {"LoadYesSavesThenLoads", "btnLoad", A::Yes, true, "500|501", "500.00"},
+      {"LoadNoDrops", "btnLoad", A::No, true, "0|0", "0.00"},
+      {"LoadCancelKeepsTheTyping", "btnLoad", A::Cancel, true, "0|0", "500.00"},
+      {"RegenerateYesSavesFirst", "btnRegen", A::Yes, true, "500|501", "500.00"},
+      {"RegenerateCancelStays", "btnRegen", A::Cancel, true, "0|0", "500.00"},
+  };
+  addFormula(1, "f4", "f1+1");
+  for (const TypedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    env->exec("delete from gzdata");
+    env->exec("delete from gzxm_m");
+    open();
+    type("0001", "f1", "500");
+    MsgBox::Recorder rec;
+    rec.answer(c.answer).answerNo();  // the second answer declines a regeneration
+    QPointer<TfrmGzData> window = w.get();
+    if (QString(c.action) == "close") {
+      w.release()->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      if (window) w.reset(window.data());
+    } else {
+      click(c.action);
+    }
+    ASSERT_FALSE(rec.shown.isEmpty());
+    EXPECT_EQ(rec.shown[0].text, "数据已修改，是否计算并保存？");
+    EXPECT_EQ(rec.shown[0].caption, "询问");
+    EXPECT_FALSE(rec.saw("确认要计算2010-04月份工资并保存吗？"));
+    EXPECT_EQ(!window.isNull() && window->isVisible(), c.windowStays);
+    EXPECT_EQ(stored("0001", "f1,f4"), c.storedAfter);
+    if (c.windowStays) EXPECT_EQ(cell("0001", "f1"), c.shownAfter);
+    if (QString(c.action) == "btnRegen" && c.answer != A::Cancel) {
+      ASSERT_EQ(rec.shown.size(), 2);
+      EXPECT_EQ(rec.shown[1].text, "要重新生成当月工资数据吗？");
+      EXPECT_EQ(rec.shown[1].defaultButton, A::No);
+    }
+  }
+}
+
+TEST_F(GzDataTest, NothingIsAskedWithoutTypedValues) {
+  addFormula(1, "f4", "f1+1");
+  open();
+  MsgBox::Recorder rec;
+  click("btnLoad");
+  type("0001", "f1", "7");
+  calc(rec);
+  rec.clear();
+  click("btnLoad");  // everything typed was saved by 计算
+  EXPECT_TRUE(rec.shown.isEmpty()) << rec.lastText().toStdString();
+  open(1);  // read-only modes never ask
+  EXPECT_TRUE(w->close());
+  EXPECT_TRUE(rec.shown.isEmpty()) << rec.lastText().toStdString();
+  w.release();
 }
 
 TEST_F(GzDataTest, EveryCommandOpensANewMaximisedWindowInItsMode) {

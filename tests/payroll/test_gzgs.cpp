@@ -54,6 +54,7 @@ TEST(GzgsMdy, DescriptionsReplaceTheFirstOccurrenceOfEachName) {
       {"f1+f12", "项目1+全勤奖"},
       {"JSl*0.5+JSl", "计件数量*0.5+JSl"},
       {"jje+F2", "jje+F2"},  // exact case only
+      {"GZTP*YTD(f2)", "工资类型*YTD(基本工资)"},
   };
   Formulas t;
   int xh = 0;
@@ -67,7 +68,7 @@ TEST(GzgsMdy, DescriptionsReplaceTheFirstOccurrenceOfEachName) {
     EXPECT_EQ(t.p.rows("select fname,gs,gsdesc,con,condesc from gzgs where xh=:p1", {xh}),
               QStringList{QString("f1|%1|%2||").arg(QString::fromUtf8(c.gs), QString::fromUtf8(c.desc))});
   }
-  EXPECT_EQ(t.p.scalar("select count(*) from gzgs where con='' and condesc=''").toInt(), 5);
+  EXPECT_EQ(t.p.scalar("select count(*) from gzgs where con='' and condesc=''").toInt(), 6);
 }
 
 TEST(GzgsMdy, ConditionOptionEditsTheConditionBoxOnly) {
@@ -75,9 +76,10 @@ TEST(GzgsMdy, ConditionOptionEditsTheConditionBoxOnly) {
   TfrmGzgsMdy d;
   EXPECT_EQ(d.cboDest->count(), 12);
   EXPECT_EQ(d.cboDest->currentText(), "[f1]项目1");
-  EXPECT_EQ(d.lstSrc->count(), 14);
+  EXPECT_EQ(d.lstSrc->count(), 15);
   EXPECT_EQ(d.lstSrc->currentItem()->text(), "[f1]项目1");
   EXPECT_EQ(d.lstSrc->item(13)->text(), "[JSl]计件数量");
+  EXPECT_EQ(d.lstSrc->item(14)->text(), "[GZTP]工资类型");
   EXPECT_TRUE(d.edtGs->isEnabled());
   EXPECT_FALSE(d.edtCon->isEnabled());
 
@@ -146,11 +148,20 @@ TEST(GzgsMdy, SaveChecksTheTexts) {
     const char* question;  // empty: saved without a question
   } cases[] = {
       {"f2+JJe*0.1", "(JJe>=1000) and (JSl>0)", ""},
-      {"F2+1", "", "公式有误：“F2”不是工资项目，也不是JJe或JSl，仍要保存吗？"},
-      {"f99+1", "", "公式有误：“f99”不是工资项目，也不是JJe或JSl，仍要保存吗？"},
-      {"jje*2", "", "公式有误：“jje”不是工资项目，也不是JJe或JSl，仍要保存吗？"},
+      {"F2+1", "", "公式有误：“F2”不是工资项目，也不是JJe、JSl或GZTP，仍要保存吗？"},
+      {"f99+1", "", "公式有误：“f99”不是工资项目，也不是JJe、JSl或GZTP，仍要保存吗？"},
+      {"jje*2", "", "公式有误：“jje”不是工资项目，也不是JJe、JSl或GZTP，仍要保存吗？"},
       {"(f1+2", "", "公式有误：括号不配对：第1个字符处的“(”缺少对应的“)”，仍要保存吗？"},
       {"f1", "JJe>", "公式有误：采用条件中表达式在结尾处不完整，缺少运算对象，仍要保存吗？"},
+      {"GZTP*100+gztp", "", ""},
+      {"MAX(TAX(YTD(f2)+f2-5000*MONTHS())-YTD(f12),0)+PREV(f3)*YEAR()/MONTH()", "", ""},
+      {"YTD(f99)", "", "公式有误：“f99”不是工资项目，仍要保存吗？"},
+      {"PREV(f1+1)", "", "公式有误：第1个字符处的函数 PREV 的参数应为一个工资项目，如 PREV(f4)，仍要保存吗？"},
+      // nested deeper than any formula needs: refused before it can exhaust the stack
+      {"((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+       "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+       "((((((((((((((((((((1",
+       "", "公式有误：公式嵌套过深，仍要保存吗？"},
   };
   Formulas t;
   for (const auto& c : cases) {
@@ -160,6 +171,7 @@ TEST(GzgsMdy, SaveChecksTheTexts) {
       t.msg.clear();
       t.msg.answer(answer);
       TfrmGzgsMdy d;
+      d.cboDest->setCurrentIndex(d.cboDest->count() - 1);  // the last item: no later items to read
       d.edtGs->setText(QString::fromUtf8(c.gs));
       d.edtCon->setText(QString::fromUtf8(c.con));
       d.btnYes->click();
@@ -171,6 +183,54 @@ TEST(GzgsMdy, SaveChecksTheTexts) {
       EXPECT_EQ(t.msg.texts(), expected);
       EXPECT_EQ(t.p.scalar("select count(*) from gzgs").toInt(), saved ? 1 : 0);
       if (!q.isEmpty()) EXPECT_EQ(t.msg.shown.first().caption, "询问");
+    }
+  }
+}
+
+// Items are calculated in item order; reading the target itself or a later
+// item is asked about, reading stored months is not.
+TEST(GzgsMdy, FormulaReadingALaterItemIsAskedAbout) {
+  struct {
+    const char* gs;
+    const char* con;
+    const char* later;  // the names in the question; empty: no question
+  } cases[] = {
+      {"f2*2+JJe", "", ""},
+      {"f3+1", "", "补贴"},
+      {"f12*2+f4+f12", "", "全勤奖、项目4"},
+      {"f2", "f12>0", "全勤奖"},
+      {"f5", "f4>0", "项目5、项目4"},
+      {"YTD(f12)+PREV(f3)+f2", "YTD(f4)>0", ""},
+      {"MAX(TAX(YTD(f3)+f2-5000*MONTHS())-YTD(f3),0)", "", ""},
+  };
+  Formulas t;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gs);
+    for (MsgBox::Answer answer : {MsgBox::Answer::No, MsgBox::Answer::Yes}) {
+      t.p.exec("delete from gzgs");
+      t.msg.clear();
+      t.msg.answer(answer);
+      TfrmGzgsMdy d;
+      d.show();
+      d.cboDest->setFocus();
+      QTest::keyClick(d.cboDest, Qt::Key_Down);
+      QTest::keyClick(d.cboDest, Qt::Key_Down);
+      ASSERT_EQ(d.cboDest->currentText(), "[f3]补贴");
+      QTest::keyClicks(d.edtGs, QString::fromUtf8(c.gs));
+      d.rbCon->click();
+      QTest::keyClicks(d.edtCon, QString::fromUtf8(c.con));
+      d.btnYes->click();
+      const QString later = QString::fromUtf8(c.later);
+      QStringList expected;
+      if (!later.isEmpty())
+        expected << "公式引用了排在后面的项目“" + later + "”，计算时将使用计算前的值，仍要保存吗？";
+      const bool saved = later.isEmpty() || answer == MsgBox::Answer::Yes;
+      if (saved) expected << "保存成功";
+      EXPECT_EQ(t.msg.texts(), expected);
+      EXPECT_EQ(t.p.rows("select fname,gs,con from gzgs"),
+                saved ? QStringList{"f3|" + QString::fromUtf8(c.gs) + "|" + QString::fromUtf8(c.con)} : QStringList());
+      if (!later.isEmpty()) EXPECT_EQ(t.msg.shown.first().caption, "询问");
+      d.close();
     }
   }
 }
@@ -226,7 +286,7 @@ TEST(Gzgs, AddModifyAndDeleteThroughTheList) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), "增加公式");
     d->cboDest->setCurrentIndex(2);
-    d->edtGs->setText("f2+f3");
+    d->edtGs->setText("f2+f1");
     d->btnYes->click();
     seen = true;
   });
@@ -234,7 +294,7 @@ TEST(Gzgs, AddModifyAndDeleteThroughTheList) {
   ASSERT_TRUE(seen);
   EXPECT_EQ(w.qryGzgs.recordCount(), 2);
   EXPECT_EQ(w.qryGzgs.recNo(), 1);
-  EXPECT_EQ(t.p.rows("select xh,fname,gsdesc from gzgs where xh=2"), QStringList{"2|f3|基本工资+补贴"});
+  EXPECT_EQ(t.p.rows("select xh,fname,gsdesc from gzgs where xh=2"), QStringList{"2|f3|基本工资+项目1"});
 
   w.qryGzgs.first();
   seen = false;
@@ -254,7 +314,7 @@ TEST(Gzgs, AddModifyAndDeleteThroughTheList) {
   w.pmGrid->actions().at(1)->trigger();
   ASSERT_TRUE(seen);
   EXPECT_EQ(t.p.rows("select * from gzgs order by xh"),
-            (QStringList{"1|f12|f1/2|项目1/2|f1>0|项目1>0", "2|f3|f2+f3|基本工资+补贴||"}));
+            (QStringList{"1|f12|f1/2|项目1/2|f1>0|项目1>0", "2|f3|f2+f1|基本工资+项目1||"}));
   EXPECT_EQ(w.qryGzgs.recNo(), 0);
   EXPECT_EQ(w.grid->cellText(0, 2), "全勤奖");
 

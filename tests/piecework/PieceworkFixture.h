@@ -1,8 +1,10 @@
 #pragma once
 #include <QComboBox>
+#include <QStringList>
 
 #include "TestEnv.h"
 #include "piecework/JjDataSel.h"
+#include "toolkit/DataGrid.h"
 #include "toolkit/MsgBox.h"
 
 // A small workshop: one trade with one process split between two positions,
@@ -43,4 +45,15 @@ inline JjFilter recordView() {
 inline JjFilter lineView() {
   return {"select * from jjdata m,jjdata_d d where m.pid=d.pid and year(dt)=2010 and month(dt)=4 order by dt,d.pid,d.wkcode",
           {}, true, "2010年04月"};
+}
+
+// The line grid's rows as they are shown, each row's cells joined by "|".
+inline QStringList gridTexts(const DataGrid* grid) {
+  QStringList out;
+  for (int r = 0; r < grid->model()->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < grid->columnCount(); ++c) cells << grid->cellText(r, c);
+    out << cells.join('|');
+  }
+  return out;
 }

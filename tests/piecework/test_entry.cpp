@@ -65,15 +65,7 @@ struct Entry : Workshop {
     QTest::keyClick(grid(), Qt::Key_Down);
     grid()->setCurrentCell(lines()->recNo(), 0);
   }
-  QStringList lineTexts() {
-    QStringList out;
-    for (int r = 0; r < grid()->model()->rowCount(); ++r) {
-      QStringList cells;
-      for (int c = 0; c < 4; ++c) cells << grid()->cellText(r, c);
-      out << cells.join('|');
-    }
-    return out;
-  }
+  QStringList lineTexts() { return gridTexts(grid()); }
   void save() { dlg.findChild<QPushButton*>("btnSave")->click(); }
 };
 

@@ -194,41 +194,53 @@ TEST_F(Processes, ModifyingLoadsTheStoredSplitUnchanged) {
   EXPECT_EQ(w->qryJjgx->str("gxcode"), "01");
 }
 
-TEST_F(Processes, SplitRowsAreChecked) {
+// A typed position is taken from the list by its code, bracketed or not, or
+// by its name; anything else is refused in the cell and never stored.
+TEST_F(Processes, SplitPositionsAreTakenFromTheListOrRefused) {
   open();
+  const QString refused = QStringLiteral("“%1”不在“职位名称”的列表中，请从列表中选择");
   struct Case {
-    QString typed;
-    QString message;
+    QString typed, stored;
+    bool refused;
   };
   const Case cases[] = {
-      {"", "请选择职位"},       {"01", "职位输入错误"},     {"[]组长", "职位输入错误"},
-      {"]01[", "职位输入错误"}, {"[99]班长", "职位不存在"}, {"[03]", ""},
+      {"01", "[01]组长", false},    {"[03]", "[03]学徒", false}, {"工人", "[02]工人", false},
+      {"[02]改名", "[02]工人", false}, {"[]组长", "", true},       {"]01[", "", true},
+      {"[99]班长", "", true},
   };
   withDialog("btnMdy", [&](TfrmJjgxMdy* d) {
     for (const Case& c : cases) {
+      SCOPED_TRACE(c.typed.toStdString());
       msgs.clear();
       click(d, "nbInsert");
       int row = d->tmpSplit->recNo();
       typeCell(d->grid, row, 1, "0.6");
-      typeCell(d->grid, row, 0, c.typed, false);
-      click(d, "nbPost");
-      if (c.message.isEmpty()) {
-        EXPECT_TRUE(msgs.shown.isEmpty()) << c.typed.toStdString();
+      QWidget* editor = typeCell(d->grid, row, 0, c.typed);
+      EXPECT_EQ(d->tmpSplit->str("workertp"), c.stored);
+      if (!c.refused) {
+        EXPECT_TRUE(msgs.shown.isEmpty());
+        click(d, "nbPost");
         EXPECT_EQ(d->tmpSplit->state(), DataSet::Browse);
-      } else {
-        EXPECT_EQ(msgs.texts(), QStringList{c.message}) << c.typed.toStdString();
-        EXPECT_EQ(msgs.shown.value(0).caption, "错误");
-        EXPECT_EQ(d->tmpSplit->state(), DataSet::Insert);
-        click(d, "nbCancel");
+        continue;
       }
+      EXPECT_EQ(msgs.texts(), QStringList{refused.arg(c.typed)});
+      EXPECT_EQ(msgs.shown.value(0).caption, "提示");
+      // the editor stays open with the text, until it is corrected or dropped
+      EXPECT_EQ(d->grid->indexWidget(d->grid->currentIndex()), editor);
+      QTest::keyClick(editor, Qt::Key_Escape);
+      msgs.clear();
+      click(d, "nbPost");
+      EXPECT_EQ(msgs.texts(), QStringList{"请选择职位"});
+      EXPECT_EQ(msgs.shown.value(0).caption, "错误");
+      click(d, "nbCancel");
     }
     // a pending row that fails its check fails the save and writes nothing
     msgs.clear();
     click(d, "nbInsert");
-    typeCell(d->grid, d->tmpSplit->recNo(), 0, "03", false);
+    typeCell(d->grid, d->tmpSplit->recNo(), 1, "0.5");
     d->edtName->setText("改名");
     click(d, "btnSave");
-    EXPECT_EQ(msgs.texts(), QStringList({"职位输入错误", "保存失败(职位输入错误)"}));
+    EXPECT_EQ(msgs.texts(), QStringList({"请选择职位", "保存失败(请选择职位)"}));
     EXPECT_TRUE(d->isVisible());
     click(d, "btnCancel");
   });

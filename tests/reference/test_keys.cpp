@@ -21,7 +21,7 @@ QString focusedName(QWidget* window) {
 }  // namespace
 
 // The employee dialog's fields follow one another in the order of the form,
-// by Tab and by Enter alike; Enter never saves, not even on "保存".
+// by Tab and by Enter alike; Enter saves only when "保存" itself has the focus.
 TEST(DialogKeys, EmployeeDialogTabOrderAndEnter) {
   TestProgram prog;
   MsgBox::Recorder rec;
@@ -39,13 +39,17 @@ TEST(DialogKeys, EmployeeDialogTabOrderAndEnter) {
   // Enter goes the same way, a date picker included, up to the buttons
   dlg.edtCode->setFocus();
   QStringList seen{focusedName(&dlg)};
-  for (int i = 1; i < order.size(); ++i) {
+  for (int i = 1; i < order.size() - 1; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     seen << focusedName(&dlg);
   }
-  EXPECT_EQ(seen, order);
+  EXPECT_EQ(seen, order.mid(0, order.size() - 1));
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_TRUE(rec.shown.isEmpty());
+  // on "保存" it presses the button
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(rec.texts(), QStringList{"请填写员工代码和姓名"});
+  EXPECT_EQ(focusedName(&dlg), "btnSave");
 }
 
 // The process code takes digits and backspace only; Enter moves on and

@@ -20,10 +20,53 @@ TEST(Store, ShippedRows) {
   EXPECT_EQ(p.rows("select operno, opername from operator"), QStringList{"01|admin"});
   EXPECT_EQ(p.scalar("select count(*) from roles where flag=0").toInt(), 23);
   EXPECT_EQ(p.rows("select pid, pvalue from params order by pid"),
-            (QStringList{"1|2", "2|2", "3|2", "4|3", "5|2", "6|4", "7|1", "8|"}));
+            (QStringList{"1|2", "2|2", "3|2", "4|3", "5|2", "6|4", "7|1", "8|", "101|36000,0.03,0",
+                         "102|144000,0.1,2520", "103|300000,0.2,16920", "104|420000,0.25,31920",
+                         "105|660000,0.3,52920", "106|960000,0.35,85920", "107|,0.45,181920"}));
+  EXPECT_EQ(p.scalar("select pdesc from params where pid=101").toString(), "个税税率表第1级(上限,税率,速算扣除数)");
   QString pwd = p.scalar("select pwd from operator").toString();
   EXPECT_TRUE(pwd.startsWith("$argon2"));
   EXPECT_TRUE(Password::verify("", pwd));
+}
+
+// A database made before the withholding table existed gets it; a table the
+// installation has edited is left alone.
+TEST(Store, UpgradeAddsTheWithholdingTableToAnOlderDatabase) {
+  TestProgram p;
+  const QStringList shipped = p.rows("select * from params order by pid");
+  p.exec("delete from params where pid>100");
+  p.exec("update params set pvalue='某厂' where pid=8");
+  Schema::upgrade(p.db());
+  EXPECT_EQ(p.scalar("select pvalue from params where pid=8").toString(), "某厂");
+  p.exec("update params set pvalue='' where pid=8");
+  EXPECT_EQ(p.rows("select * from params order by pid"), shipped);
+
+  p.exec("delete from params where pid>101");
+  p.exec("update params set pvalue=',0.2,0' where pid=101");
+  Schema::upgrade(p.db());
+  EXPECT_EQ(p.rows("select pid,pvalue from params where pid>100"), QStringList{"101|,0.2,0"});
+}
+
+TEST(Store, OpeningAnOlderDatabaseAddsTheWithholdingTable) {
+  TestProgram p;
+  const QStringList shipped = p.rows("select * from params order by pid");
+  p.exec("delete from params where pid>100");
+  ASSERT_TRUE(dmMain()->connect());
+  EXPECT_EQ(p.rows("select * from params order by pid"), shipped);
+}
+
+TEST(Store, UpgradeLeavesAReadOnlyDatabaseAsItIs) {
+  TestProgram p;
+  p.exec("delete from params where pid>100");
+  dmMain()->conZt.close();
+  Connection c;
+  c.open(p.databasePath());
+  c.execScript("pragma query_only=1");
+  EXPECT_NO_THROW(Schema::upgrade(c));
+  c.execScript("pragma query_only=0");
+  Query q(&c);
+  q.open("select count(*) from params where pid>100");
+  EXPECT_EQ(q.field(0).asInteger(), 0);
 }
 
 TEST(Store, PasswordMatchesExactly) {

@@ -1,0 +1,61 @@
+#pragma once
+#include <QString>
+#include <QVector>
+
+class Connection;
+class DataSet;
+
+// The business rules of one salary month, over a connection and plain
+// values, used by the salary window and by batch tools.
+namespace SalaryMonth {
+
+// Gives the month its copy of the item list and one row per employee in
+// service (default values), each only when the month has none.
+void prepare(Connection& db, int year, int month);
+
+// Rows of the month whose employees have left (state 1).
+int leaverRows(Connection& db, int year, int month);
+
+struct StaffChange {
+  int added = 0;
+  int removed = 0;
+};
+// In one transaction: a row with default values for every employee in
+// service without one, and, when asked, the leavers' rows removed. Every
+// other row stays as it is.
+StaffChange updateStaff(Connection& db, int year, int month, bool removeLeavers);
+
+// A salary formula as stored, in formula-number order.
+struct Formula {
+  QString target;
+  QString gs;
+  QString con;
+};
+QVector<Formula> readFormulas(Connection& db);
+
+// Where a sheet keeps the employee code and where its item fields begin
+// (every field from there on is an item named by its fname).
+struct SheetLayout {
+  int wkcode;
+  int firstItem;
+};
+
+// Calculates every row of the sheet in item order: an item that is the
+// target of a formula (the first one counts) gets its value rounded to two
+// decimals when the condition holds, keeps its value when it does not, and
+// becomes empty when the formula fails. A formula reads earlier items with
+// their new values and later ones with their values from before. What the
+// formulas read besides the row (piece-work sums, pay types, stored months,
+// the withholding table) is read with one query each for the whole sheet.
+void calculate(Connection& db, int year, int month, const QVector<Formula>& formulas, DataSet& sheet,
+               const SheetLayout& layout);
+
+// Replaces the month's stored rows by the sheet's rows in one transaction;
+// a text item receives its number as text, an empty value NULL.
+void save(Connection& db, int year, int month, const DataSet& sheet, const SheetLayout& layout);
+
+// Prepares a stored month, calculates it with the current formulas and saves
+// it, as the salary window's 计算 does.
+void recalculate(Connection& db, int year, int month);
+
+}  // namespace SalaryMonth
