@@ -47,6 +47,14 @@ TEST(Store, UpgradeAddsTheWithholdingTableToAnOlderDatabase) {
   EXPECT_EQ(p.rows("select pid,pvalue from params where pid>100"), QStringList{"101|,0.2,0"});
 }
 
+TEST(Store, OpeningAnOlderDatabaseAddsTheWithholdingTable) {
+  TestProgram p;
+  const QStringList shipped = p.rows("select * from params order by pid");
+  p.exec("delete from params where pid>100");
+  ASSERT_TRUE(dmMain()->connect());
+  EXPECT_EQ(p.rows("select * from params order by pid"), shipped);
+}
+
 TEST(Store, UpgradeLeavesAReadOnlyDatabaseAsItIs) {
   TestProgram p;
   p.exec("delete from params where pid>100");
@@ -171,6 +179,8 @@ TEST(DBFun, NextCodes) {
       {{"1", "9", "10"}, "0", "10"},
       {{"7"}, " 3 ", "008"},
       {{"1234"}, "3", "1235"},
+      {{"9223372036854775806"}, "3", "9223372036854775807"},
+      {{"9223372036854775807"}, "3", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected.toStdString());
