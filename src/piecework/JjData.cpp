@@ -13,6 +13,7 @@
 #include "app/MainDM.h"
 #include "common/MyFun.h"
 #include "common/Setup.h"
+#include "piecework/JjDataImport.h"
 #include "piecework/JjDataMdy.h"
 #include "toolkit/Application.h"
 #include "toolkit/DataGrid.h"
@@ -39,6 +40,7 @@ TfrmJjData::TfrmJjData(QWidget* parent) : TChildWindow(parent), qry(&db()) {
   QAction* aPrint = addTool("btnPrint", QStringLiteral("打印"), QStyle::SP_FileIcon);
   QAction* aSetup = addTool("btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogListView);
   QAction* aExport = addTool("btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+  QAction* aImport = addTool("btnImport", QStringLiteral("导入"), QStyle::SP_ArrowLeft);
   bar->addSeparator();
   QAction* aExit = addTool("btnExit", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
 
@@ -135,6 +137,7 @@ TfrmJjData::TfrmJjData(QWidget* parent) : TChildWindow(parent), qry(&db()) {
   connect(aPrint, &QAction::triggered, this, &TfrmJjData::btnPrintClick);
   connect(aSetup, &QAction::triggered, this, &TfrmJjData::btnSetupClick);
   connect(aExport, &QAction::triggered, this, &TfrmJjData::btnExportClick);
+  Import::setUpButton(aImport, [this] { btnImportClick(); }, [this] { JjDataImport::saveTemplate(this); });
   connect(aExit, &QAction::triggered, this, &QWidget::close);
 
   readLookups();
@@ -370,4 +373,9 @@ void TfrmJjData::btnExportClick() {
     info.fileName = QStringLiteral("计件明细-%1-%2.xlsx").arg(m.captured(1), m.captured(2).rightJustified(2, '0'));
   }
   Setup::exportGrid(grid, this, info);
+}
+
+// Imported records may fall in any month; the list shows its own month again.
+void TfrmJjData::btnImportClick() {
+  if (JjDataImport::run(this)) rerun();
 }
