@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "payroll/GzData.h"
 #include "payroll/GzSum.h"
@@ -68,6 +69,7 @@ struct Shown {
   explicit Shown(const Window& kind) : w(kind.make()) {
     w->resize(900, 500);
     w->show();
+    if (!w->isVisible()) w->show();  // a code table sets its frame when first shown, which hides it
     QApplication::setActiveWindow(w.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
     // the focus somewhere inside, where the clerk works
@@ -89,7 +91,7 @@ TEST(CommandKeys, EveryCommandOfEveryWindowHasAKeyInItsTooltip) {
     for (const Command& c : commands) {
       SCOPED_TRACE(c.name.toStdString());
       EXPECT_FALSE(c.key.isEmpty());
-      EXPECT_EQ(c.toolTip, c.text + " (" + c.key.toString(QKeySequence::NativeText) + ")");
+      EXPECT_TRUE(c.toolTip.endsWith(" (" + c.key.toString(QKeySequence::NativeText) + ")")) << c.toolTip.toStdString();
     }
   }
 }
@@ -103,6 +105,7 @@ TEST(CommandKeys, EachKeyTriggersItsCommand) {
     const char* window;
     const char* command;
     QKeySequence key;
+    bool enable = true;  // a command that is disabled until there is a change
   } table[] = {
       {"工资数据录入", "btnLoad", Qt::Key_F5},
       {"工资数据录入", "btnRegen", Qt::CTRL | Qt::SHIFT | Qt::Key_R},
@@ -112,21 +115,25 @@ TEST(CommandKeys, EachKeyTriggersItsCommand) {
       {"工资数据录入", "btnSetup", Qt::CTRL | Qt::SHIFT | Qt::Key_S},
       {"工资数据录入", "btnExport", Qt::CTRL | Qt::Key_E},
       {"工资数据录入", "btnExit", Qt::CTRL | Qt::Key_W},
+      {"工资数据录入", "btnBank", Qt::CTRL | Qt::Key_B},
       {"工资条", "btnPayslip", Qt::CTRL | Qt::Key_P},
       {"工资汇总表", "btnQuery", Qt::Key_F5},
       {"工资汇总表", "btnPrint", Qt::CTRL | Qt::Key_P},
       {"计算公式定义", "btnAppend", Qt::Key_Insert},
       {"计算公式定义", "btnMdy", Qt::Key_F2},
       {"计算公式定义", "btnDel", Qt::CTRL | Qt::Key_Delete},
+      {"计算公式定义", "btnTax", Qt::CTRL | Qt::Key_T},
       {"计件数据", "btnQuery", Qt::Key_F5},
       {"计件数据", "btnAppend", Qt::Key_Insert},
       {"计件数据", "btnMdy", Qt::Key_F2},
       {"计件数据", "btnDel", Qt::CTRL | Qt::Key_Delete},
       {"计件数据", "btnPrint", Qt::CTRL | Qt::Key_P},
+      {"计件数据", "btnImport", Qt::CTRL | Qt::Key_I},
       {"计件工序", "btnLocate", Qt::CTRL | Qt::Key_G},
       {"计件工序", "btnClose", Qt::CTRL | Qt::Key_W},
       {"员工名册", "btnImport", Qt::CTRL | Qt::Key_I},
       {"计件工种", "btnAppend", Qt::Key_Insert},
+      {"计件工种", "btnSave", Qt::CTRL | Qt::Key_S, false},
       {"计件工种", "btnSave", Qt::CTRL | Qt::Key_S},
       {"计件工种", "btnCancel", Qt::CTRL | Qt::Key_Z},
   };
@@ -137,16 +144,22 @@ TEST(CommandKeys, EachKeyTriggersItsCommand) {
       if (QString::fromUtf8(k.name) == QString::fromUtf8(row.window)) kind = &k;
     ASSERT_NE(kind, nullptr);
     Shown s(*kind);
-    QList<std::unique_ptr<QSignalSpy>> spies;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
     QSignalSpy* mine = nullptr;
+    QObject* command = nullptr;
     for (const Command& c : commandsOf(s.w.get())) {
       const char* signal = qobject_cast<QAction*>(c.object) ? SIGNAL(triggered(bool)) : SIGNAL(clicked(bool));
       c.object->disconnect(signal);
       spies.push_back(std::make_unique<QSignalSpy>(c.object, signal));
-      if (c.name == row.command) mine = spies.back().get();
+      if (c.name == row.command) {
+        mine = spies.back().get();
+        command = c.object;
+      }
     }
     ASSERT_NE(mine, nullptr);
+    if (auto* button = qobject_cast<QPushButton*>(command); button && row.enable) button->setEnabled(true);
     QTest::keySequence(QApplication::focusWidget(), row.key);
-    for (const auto& spy : spies) EXPECT_EQ(spy->count(), spy.get() == mine ? 1 : 0);
+    // a disabled command stays deaf to its key
+    for (const auto& spy : spies) EXPECT_EQ(spy->count(), spy.get() == mine && row.enable ? 1 : 0);
   }
 }

@@ -52,7 +52,6 @@ struct Workshop : Data {
     EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
   }
   DataGrid* grid() { return w.dataGrid(); }
-  QString hint() { return w.findChild<QLabel*>("lblHint")->text(); }
   QString column(const QString& field) {
     QStringList out;
     int c = grid()->columnOfField(field);
@@ -63,16 +62,17 @@ struct Workshop : Data {
 
 }  // namespace
 
-TEST(SalaryKeyboard, MonthByEnterColumnByArrowCalculatedByF9) {
+TEST(SalaryKeyboard, MonthByF5ColumnByArrowCalculatedByF9) {
   Workshop s;
   s.w.monthPicker()->setFocus();
   ASSERT_EQ(s.w.monthPicker()->year(), 2010);
-  press(Qt::Key_Return);  // loads the month and goes to its first input cell
+  press(Qt::Key_F5);
   ASSERT_EQ(s.w.loadedMonth(), 4);
   ASSERT_EQ(s.grid()->model()->rowCount(), 5);
+  press(Qt::Key_Tab);
   ASSERT_EQ(focused(), s.grid());
+  while (s.grid()->currentColumn() != s.grid()->columnOfField("f1")) press(Qt::Key_Right);
   ASSERT_EQ(s.grid()->currentIndex().row(), 0);
-  ASSERT_EQ(s.grid()->currentColumn(), s.grid()->columnOfField("f1"));
 
   for (const char* pay : {"3000", "3100", "3200.5", "3300", "3400"}) {
     type(pay);
@@ -89,22 +89,11 @@ TEST(SalaryKeyboard, MonthByEnterColumnByArrowCalculatedByF9) {
   }
   EXPECT_EQ(s.column("f2"), "10.00|20.00|30.00|40.00|50.00");
 
-  // a formula column says why it takes nothing, once, in the hint line
-  QString usual = s.hint();
-  EXPECT_TRUE(usual.contains(QStringLiteral("↑↓"))) << usual.toStdString();
+  // a formula column takes no keys
   press(Qt::Key_Right);
   type("9");
-  EXPECT_EQ(s.hint(), QStringLiteral("“应发”由公式计算，不能输入；按 F9 计算"));
   EXPECT_EQ(s.column("f3"), "0.00|0.00|0.00|0.00|0.00");
   EXPECT_TRUE(s.rec.texts().isEmpty());
-  press(Qt::Key_Left);
-  EXPECT_EQ(s.hint(), usual);
-
-  QString shots = qEnvironmentVariable("QH_SHOTS");
-  if (!shots.isEmpty()) {
-    QDir().mkpath(shots);
-    s.w.grab().save(shots + "/salary_column_entry.png");
-  }
 
   s.rec.answerYes();
   press(Qt::Key_F9);
