@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
@@ -47,6 +48,13 @@ lxw_format* numberFormat(lxw_workbook* wb, QHash<QString, lxw_format*>& cache, c
   cache.insert(pattern, f);
   return f;
 }
+
+// Excel sheet names: at most 31 characters, none of []:*?/\.
+QString sheetNameFor(const QString& heading) {
+  QString name = heading;
+  name.remove(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")));
+  return name.left(31).trimmed();
+}
 }  // namespace
 
 namespace Setup {
@@ -64,22 +72,19 @@ void showDialog(QWidget* parent, const QString& section, DataGrid* grid) {
   dlg.exec();
 }
 
-bool writeXlsx(DataGrid* grid, const QString& path, QString* error) {
+}  // namespace Setup
+
+namespace {
+bool writeWorkbook(DataGrid* grid, const QString& tmpPath, const Setup::ExportInfo& info, QString* error) {
   auto fail = [error](const QString& why) {
     if (error) *error = why;
     return false;
   };
-  const QFileInfo target(path);
-  // Written beside the target first, so a failure leaves an existing file as it was.
-  QTemporaryFile tmp(target.absolutePath() + "/" + target.fileName() + ".XXXXXX");
-  if (!tmp.open()) return fail(tmp.errorString());
-  const QString tmpPath = tmp.fileName();
-  tmp.close();
-
   const QByteArray tmpName = QFile::encodeName(tmpPath);
   lxw_workbook* wb = workbook_new(tmpName.constData());
   if (!wb) return fail(QStringLiteral("无法创建文件"));
-  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  const QByteArray sheetName = sheetNameFor(info.heading).toUtf8();
+  lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName.isEmpty() ? nullptr : sheetName.constData());
   lxw_format* head = workbook_add_format(wb);
   format_set_bold(head);
   format_set_align(head, LXW_ALIGN_CENTER);
@@ -88,50 +93,71 @@ bool writeXlsx(DataGrid* grid, const QString& path, QString* error) {
   const QVector<int> cols = grid->visibleColumns();
   DataSet* ds = grid->dataSet();
   const int rows = ds ? ds->recordCount() : 0;
+  int top = 0;  // the row of the column titles
+  if (!info.heading.isEmpty()) {
+    lxw_format* title = workbook_add_format(wb);
+    format_set_bold(title);
+    format_set_font_size(title, 14);
+    format_set_align(title, LXW_ALIGN_CENTER);
+    format_set_align(title, LXW_ALIGN_VERTICAL_CENTER);
+    const QByteArray text =
+        (info.period.isEmpty() ? info.heading : info.heading + QStringLiteral("　") + info.period).toUtf8();
+    if (cols.size() > 1)
+      worksheet_merge_range(ws, 0, 0, 0, lxw_col_t(cols.size() - 1), text.constData(), title);
+    else
+      worksheet_write_string(ws, 0, 0, text.constData(), title);
+    worksheet_set_row(ws, 0, 24, nullptr);
+    top = 1;
+  }
   for (int c = 0; c < cols.size(); ++c) {
     const GridColumn& col = grid->column(cols[c]);
     worksheet_set_column(ws, c, c, qBound(6.0, col.width / 7.0, 60.0), nullptr);
-    worksheet_write_string(ws, 0, c, col.title.toUtf8().constData(), head);
+    worksheet_write_string(ws, top, c, col.title.toUtf8().constData(), head);
   }
   for (int r = 0; r < rows; ++r) {
+    const lxw_row_t row = lxw_row_t(top + 1 + r);
     for (int c = 0; c < cols.size(); ++c) {
       const GridColumn& col = grid->column(cols[c]);
       const QVariant v = grid->cellValue(r, cols[c]);
       if (v.isNull() || !v.isValid()) continue;
       if (!col.displayText && isNumber(v)) {
-        worksheet_write_number(ws, r + 1, c, v.toDouble(), numberFormat(wb, formats, col.displayFormat));
+        worksheet_write_number(ws, row, c, v.toDouble(), numberFormat(wb, formats, col.displayFormat));
       } else {
         const QByteArray text = grid->cellText(r, cols[c]).toUtf8();
-        if (!text.isEmpty()) worksheet_write_string(ws, r + 1, c, text.constData(), nullptr);
+        if (!text.isEmpty()) worksheet_write_string(ws, row, c, text.constData(), nullptr);
       }
     }
   }
-  worksheet_freeze_panes(ws, 1, 0);
+  worksheet_freeze_panes(ws, top + 1, 0);
   const lxw_error rc = workbook_close(wb);
-  if (rc != LXW_NO_ERROR) {
-    QFile::remove(tmpPath);
-    return fail(QString::fromUtf8(lxw_strerror(rc)));
-  }
-  if (target.exists() && !QFile::remove(path)) {
-    QFile::remove(tmpPath);
-    return fail(QStringLiteral("无法替换 %1").arg(path));
-  }
-  if (!QFile::rename(tmpPath, path)) {
-    QFile::remove(tmpPath);
-    return fail(QStringLiteral("无法写入 %1").arg(path));
-  }
-  QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  if (rc != LXW_NO_ERROR) return fail(QString::fromUtf8(lxw_strerror(rc)));
   return true;
 }
+}  // namespace
 
-void exportGrid(DataGrid* grid, QWidget* parent) {
+namespace Setup {
+
+bool writeXlsx(DataGrid* grid, const QString& path, QString* error, const ExportInfo& info) {
+  return FileDialog::replaceFile(
+      path, [&](const QString& tmpPath, QString* why) { return writeWorkbook(grid, tmpPath, info, why); }, error);
+}
+
+void exportGrid(DataGrid* grid, QWidget* parent, const ExportInfo& given) {
   if (!grid || !grid->dataSet() || !grid->dataSet()->isActive()) return;
-  QString name = FileDialog::getSaveFileName(parent, QStringLiteral("另存为"), MyFun::programDir(),
-                                             QStringLiteral("Excel Files(*.xlsx)"));
+  ExportInfo info = given;
+  if (info.heading.isEmpty() && parent) info.heading = parent->windowTitle();
+  if (info.fileName.isEmpty())
+    info.fileName = (info.heading.isEmpty() ? QStringLiteral("导出") : info.heading) +
+                    (info.period.isEmpty() ? QString() : "-" + info.period) + QStringLiteral(".xlsx");
+  const QString name = FileDialog::getExportFileName(parent, QStringLiteral("Excel"), info.fileName,
+                                                     QStringLiteral("Excel 工作簿 (*.xlsx)"));
   if (name.isEmpty()) return;
-  if (!name.endsWith(QLatin1String(".xlsx"))) name += QLatin1String(".xlsx");
   QString why;
-  if (!writeXlsx(grid, name, &why)) MsgBox::error(QStringLiteral("导出失败(") + why + ")", QStringLiteral("提示"), parent);
+  if (!writeXlsx(grid, name, &why, info)) {
+    MsgBox::error(QStringLiteral("导出失败(") + why + ")", QStringLiteral("提示"), parent);
+    return;
+  }
+  FileDialog::exported(parent, name);
 }
 
 }  // namespace Setup

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -352,7 +353,6 @@ GridPrintOptions TfrmJjData::printOptions() const {
   const QString beforeGrid = QStringLiteral("%[v1]");
   o.textBefore = MyFun::replaceFirst(beforeGrid, QStringLiteral("%[v1]"), lblTitle->text());
   o.textFont = QFont(songFamily(), 10);
-  o.landscape = detail_;  // sixteen columns of the line view need the width
   return o;
 }
 
@@ -360,4 +360,14 @@ void TfrmJjData::btnPrintClick() { GridPrinter::preview(this, grid, printOptions
 
 void TfrmJjData::btnSetupClick() { Setup::showDialog(this, kSection, grid); }
 
-void TfrmJjData::btnExportClick() { Setup::exportGrid(grid, this); }
+// The workbook is named after the month of the title: 计件明细-2010-04.xlsx.
+void TfrmJjData::btnExportClick() {
+  Setup::ExportInfo info{QStringLiteral("计件数据一览表"), QString(), QStringLiteral("计件明细.xlsx")};
+  static const QRegularExpression month(QStringLiteral("(\\d{4})年(\\d{1,2})月"));
+  const auto m = month.match(lblTitle->text());
+  if (m.hasMatch()) {
+    info.period = m.captured(0);
+    info.fileName = QStringLiteral("计件明细-%1-%2.xlsx").arg(m.captured(1), m.captured(2).rightJustified(2, '0'));
+  }
+  Setup::exportGrid(grid, this, info);
+}
