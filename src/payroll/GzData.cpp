@@ -24,6 +24,7 @@
 #include "payroll/GzBank.h"
 #include "payroll/GzReports.h"
 #include "toolkit/DataGrid.h"
+#include "toolkit/FrozenColumns.h"
 #include "toolkit/MonthPicker.h"
 #include "toolkit/MsgBox.h"
 
@@ -93,6 +94,8 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
     if (!filling_) typed_ = true;
   };
   grid->setDataSet(&tmp);
+  // the department, position, code and name stay in view when the items scroll
+  new FrozenColumns(grid, kWkcode + 2);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
