@@ -49,6 +49,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # needs at run time without linking it: the 宋体 stand-in and Qt's own Chinese texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, qt6-translations-l10n")
+# 帮助主题 opens the manual through the desktop's opener
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # Only the package's own layout goes in.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};deb;/")
 include(CPack)

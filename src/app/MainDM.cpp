@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -25,6 +26,24 @@ TdmMain*& current() {
 bool& openReadOnly() {
   static bool on = false;
   return on;
+}
+
+// Copied whole under a temporary name first, so an interrupted first start
+// never leaves half a database that the next start would take for the
+// user's. The new file is as private as the umask makes it.
+void copyWhole(const QString& from, const QString& to) {
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly))
+    throw std::runtime_error(QStringLiteral("找不到 %1").arg(QDir::toNativeSeparators(from)).toStdString());
+  const QString part = to + ".part";
+  QFile out(part);
+  bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(in.readAll()) == in.size();
+  out.close();
+  ok = ok && out.error() == QFileDevice::NoError && QFile::rename(part, to);
+  if (!ok) {
+    QFile::remove(part);
+    throw std::runtime_error(QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(to)).toStdString());
+  }
 }
 }  // namespace
 
@@ -113,7 +132,28 @@ bool TdmMain::lockDatabase() {
   return true;
 }
 
+bool TdmMain::prepareUserData() {
+  if (!MyFun::programDirIsPerUser() || QFileInfo::exists(databasePath())) return true;
+  const QString dir = MyFun::programDir();
+  const QString shipped = MyFun::shippedDir();
+  try {
+    for (const QString& folder : {dir + "data", dir + "rep"})
+      if (!QDir().mkpath(folder))
+        throw std::runtime_error(QStringLiteral("无法建立文件夹 %1").arg(QDir::toNativeSeparators(folder)).toStdString());
+    // a layout the user kept (or removed on purpose, with the database) stays as it is
+    if (!QFileInfo::exists(dir + "rep/gzbar.frf")) copyWhole(shipped + "rep/gzbar.frf", dir + "rep/gzbar.frf");
+    copyWhole(shipped + "data/zt000.mdb", databasePath());
+  } catch (const std::exception& e) {
+    MsgBox::error(QStringLiteral("无法建立数据文件夹(") + QString::fromUtf8(e.what()) + ")");
+    return false;
+  }
+  MsgBox::info(QStringLiteral("这是第一次启动。您的工资数据保存在：\n") + QDir::toNativeSeparators(dir) +
+               QStringLiteral("\n请定期用【系统维护】→ 数据备份 做备份。"));
+  return true;
+}
+
 bool TdmMain::start() {
+  if (!prepareUserData()) return false;
   if (!lockDatabase()) return false;
   makeDataPrivate();
   if (!connect()) {

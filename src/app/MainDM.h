@@ -28,10 +28,15 @@ class TdmMain : public QObject {
   // program's own. On failure shows "连接数据库库失败(" + the reason in
   // Chinese + ")" and returns false.
   bool connect();
-  // Takes the database for this copy of the program, connects, says when
-  // the database cannot be written and logs in; false when the program has
-  // to end.
+  // Makes the user's own data folder on its first start, takes the database
+  // for this copy of the program, connects, says when the database cannot
+  // be written and logs in; false when the program has to end.
   bool start();
+  // When the program keeps its data in the user's own folder and that has
+  // no database yet: copies the database and payslip layout the package
+  // ships into it and says where the data lives. Never touches a folder
+  // that holds a database. False, after a message, when it cannot.
+  static bool prepareUserData();
   // Closes the connection and lets another copy of the program take the
   // database (also done when the data module goes).
   void stop();

@@ -1,13 +1,17 @@
 #include "common/Setup.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
+#include <utility>
 #include <xlsxwriter.h>
 
 #include "common/MyFun.h"
@@ -21,6 +25,71 @@ QString colKey(int i) { return QStringLiteral("col") + QString::number(i); }
 bool shownIn(const QString& section, int i) {
   return MyFun::readIni(section, colKey(i), QStringLiteral("1")) == QLatin1String("1");
 }
+
+QString widthKey(int i) { return QStringLiteral("w") + QString::number(i); }
+constexpr int kMinWidth = 8;
+constexpr int kMaxWidth = 2000;
+
+void applyWidths(const QString& section, DataGrid* grid) {
+  for (int i = 0; i < grid->columnCount(); ++i) {
+    bool ok = false;
+    const int w = MyFun::readIni(section, widthKey(i)).trimmed().toInt(&ok);
+    if (ok && w >= kMinWidth && w <= kMaxWidth && w != grid->column(i).width)
+      grid->updateColumn(i, [w](GridColumn& c) { c.width = w; });
+  }
+}
+
+// Remembers the widths the user drags in a grid's header. A drag ends with
+// the button's release; each column it resized is then kept by the grid and
+// written once to the section the grid was last loaded with. Widths the
+// program sets are not written.
+class WidthKeeper : public QObject {
+ public:
+  explicit WidthKeeper(DataGrid* grid) : QObject(grid), grid_(grid) {
+    setObjectName("widthKeeper");
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+      if (pressed_ && width > 0 && !resized_.contains(column)) resized_ << column;
+    });
+    grid->horizontalHeader()->viewport()->installEventFilter(this);
+  }
+  static WidthKeeper* of(DataGrid* grid) {
+    auto* keeper = static_cast<WidthKeeper*>(grid->findChild<QObject*>("widthKeeper", Qt::FindDirectChildrenOnly));
+    return keeper ? keeper : new WidthKeeper(grid);
+  }
+  QString section;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+      pressed_ = true;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      pressed_ = false;
+      save();
+    }
+    return false;
+  }
+
+ private:
+  void save() {
+    const QList<int> resized = std::exchange(resized_, {});
+    for (int column : resized) {
+      if (column >= grid_->columnCount() || grid_->isColumnHidden(column)) continue;
+      const int width = grid_->columnWidth(column);
+      if (width < kMinWidth) continue;
+      grid_->updateColumn(column, [width](GridColumn& c) { c.width = width; });
+      try {
+        MyFun::writeIni(section, widthKey(column), QString::number(width));
+      } catch (const std::exception& e) {
+        MsgBox::error(QString::fromUtf8(e.what()), QStringLiteral("提示"), grid_);
+        return;
+      }
+    }
+  }
+
+  DataGrid* grid_;
+  bool pressed_ = false;
+  QList<int> resized_;
+};
 
 bool isNumber(const QVariant& v) {
   switch (v.typeId()) {
@@ -47,6 +116,13 @@ lxw_format* numberFormat(lxw_workbook* wb, QHash<QString, lxw_format*>& cache, c
   cache.insert(pattern, f);
   return f;
 }
+
+// Excel sheet names: at most 31 characters, none of []:*?/\.
+QString sheetNameFor(const QString& heading) {
+  QString name = heading;
+  name.remove(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")));
+  return name.left(31).trimmed();
+}
 }  // namespace
 
 namespace Setup {
@@ -55,6 +131,8 @@ void loadColumns(const QString& section, DataGrid* grid) {
   if (!grid) return;
   for (int i = 0; i < grid->columnCount(); ++i)
     if (grid->column(i).tag == 0) grid->setColumnVisible(i, shownIn(section, i));
+  applyWidths(section, grid);
+  WidthKeeper::of(grid)->section = section;
 }
 
 void showDialog(QWidget* parent, const QString& section, DataGrid* grid) {
@@ -64,22 +142,19 @@ void showDialog(QWidget* parent, const QString& section, DataGrid* grid) {
   dlg.exec();
 }
 
-bool writeXlsx(DataGrid* grid, const QString& path, QString* error) {
+}  // namespace Setup
+
+namespace {
+bool writeWorkbook(DataGrid* grid, const QString& tmpPath, const Setup::ExportInfo& info, QString* error) {
   auto fail = [error](const QString& why) {
     if (error) *error = why;
     return false;
   };
-  const QFileInfo target(path);
-  // Written beside the target first, so a failure leaves an existing file as it was.
-  QTemporaryFile tmp(target.absolutePath() + "/" + target.fileName() + ".XXXXXX");
-  if (!tmp.open()) return fail(tmp.errorString());
-  const QString tmpPath = tmp.fileName();
-  tmp.close();
-
   const QByteArray tmpName = QFile::encodeName(tmpPath);
   lxw_workbook* wb = workbook_new(tmpName.constData());
   if (!wb) return fail(QStringLiteral("无法创建文件"));
-  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  const QByteArray sheetName = sheetNameFor(info.heading).toUtf8();
+  lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName.isEmpty() ? nullptr : sheetName.constData());
   lxw_format* head = workbook_add_format(wb);
   format_set_bold(head);
   format_set_align(head, LXW_ALIGN_CENTER);
@@ -88,50 +163,71 @@ bool writeXlsx(DataGrid* grid, const QString& path, QString* error) {
   const QVector<int> cols = grid->visibleColumns();
   DataSet* ds = grid->dataSet();
   const int rows = ds ? ds->recordCount() : 0;
+  int top = 0;  // the row of the column titles
+  if (!info.heading.isEmpty()) {
+    lxw_format* title = workbook_add_format(wb);
+    format_set_bold(title);
+    format_set_font_size(title, 14);
+    format_set_align(title, LXW_ALIGN_CENTER);
+    format_set_align(title, LXW_ALIGN_VERTICAL_CENTER);
+    const QByteArray text =
+        (info.period.isEmpty() ? info.heading : info.heading + QStringLiteral("　") + info.period).toUtf8();
+    if (cols.size() > 1)
+      worksheet_merge_range(ws, 0, 0, 0, lxw_col_t(cols.size() - 1), text.constData(), title);
+    else
+      worksheet_write_string(ws, 0, 0, text.constData(), title);
+    worksheet_set_row(ws, 0, 24, nullptr);
+    top = 1;
+  }
   for (int c = 0; c < cols.size(); ++c) {
     const GridColumn& col = grid->column(cols[c]);
     worksheet_set_column(ws, c, c, qBound(6.0, col.width / 7.0, 60.0), nullptr);
-    worksheet_write_string(ws, 0, c, col.title.toUtf8().constData(), head);
+    worksheet_write_string(ws, top, c, col.title.toUtf8().constData(), head);
   }
   for (int r = 0; r < rows; ++r) {
+    const lxw_row_t row = lxw_row_t(top + 1 + r);
     for (int c = 0; c < cols.size(); ++c) {
       const GridColumn& col = grid->column(cols[c]);
       const QVariant v = grid->cellValue(r, cols[c]);
       if (v.isNull() || !v.isValid()) continue;
       if (!col.displayText && isNumber(v)) {
-        worksheet_write_number(ws, r + 1, c, v.toDouble(), numberFormat(wb, formats, col.displayFormat));
+        worksheet_write_number(ws, row, c, v.toDouble(), numberFormat(wb, formats, col.displayFormat));
       } else {
         const QByteArray text = grid->cellText(r, cols[c]).toUtf8();
-        if (!text.isEmpty()) worksheet_write_string(ws, r + 1, c, text.constData(), nullptr);
+        if (!text.isEmpty()) worksheet_write_string(ws, row, c, text.constData(), nullptr);
       }
     }
   }
-  worksheet_freeze_panes(ws, 1, 0);
+  worksheet_freeze_panes(ws, top + 1, 0);
   const lxw_error rc = workbook_close(wb);
-  if (rc != LXW_NO_ERROR) {
-    QFile::remove(tmpPath);
-    return fail(QString::fromUtf8(lxw_strerror(rc)));
-  }
-  if (target.exists() && !QFile::remove(path)) {
-    QFile::remove(tmpPath);
-    return fail(QStringLiteral("无法替换 %1").arg(path));
-  }
-  if (!QFile::rename(tmpPath, path)) {
-    QFile::remove(tmpPath);
-    return fail(QStringLiteral("无法写入 %1").arg(path));
-  }
-  QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  if (rc != LXW_NO_ERROR) return fail(QString::fromUtf8(lxw_strerror(rc)));
   return true;
 }
+}  // namespace
 
-void exportGrid(DataGrid* grid, QWidget* parent) {
+namespace Setup {
+
+bool writeXlsx(DataGrid* grid, const QString& path, QString* error, const ExportInfo& info) {
+  return FileDialog::replaceFile(
+      path, [&](const QString& tmpPath, QString* why) { return writeWorkbook(grid, tmpPath, info, why); }, error);
+}
+
+void exportGrid(DataGrid* grid, QWidget* parent, const ExportInfo& given) {
   if (!grid || !grid->dataSet() || !grid->dataSet()->isActive()) return;
-  QString name = FileDialog::getSaveFileName(parent, QStringLiteral("另存为"), MyFun::programDir(),
-                                             QStringLiteral("Excel Files(*.xlsx)"));
+  ExportInfo info = given;
+  if (info.heading.isEmpty() && parent) info.heading = parent->windowTitle();
+  if (info.fileName.isEmpty())
+    info.fileName = (info.heading.isEmpty() ? QStringLiteral("导出") : info.heading) +
+                    (info.period.isEmpty() ? QString() : "-" + info.period) + QStringLiteral(".xlsx");
+  const QString name = FileDialog::getExportFileName(parent, QStringLiteral("Excel"), info.fileName,
+                                                     QStringLiteral("Excel 工作簿 (*.xlsx)"));
   if (name.isEmpty()) return;
-  if (!name.endsWith(QLatin1String(".xlsx"))) name += QLatin1String(".xlsx");
   QString why;
-  if (!writeXlsx(grid, name, &why)) MsgBox::error(QStringLiteral("导出失败(") + why + ")", QStringLiteral("提示"), parent);
+  if (!writeXlsx(grid, name, &why, info)) {
+    MsgBox::error(QStringLiteral("导出失败(") + why + ")", QStringLiteral("提示"), parent);
+    return;
+  }
+  FileDialog::exported(parent, name);
 }
 
 }  // namespace Setup

@@ -21,8 +21,10 @@
 #include "common/Setup.h"
 #include "store/DBFun.h"
 #include "payroll/ExParser.h"
+#include "payroll/GzBank.h"
 #include "payroll/GzReports.h"
 #include "toolkit/DataGrid.h"
+#include "toolkit/FrozenColumns.h"
 #include "toolkit/MonthPicker.h"
 #include "toolkit/MsgBox.h"
 
@@ -58,6 +60,7 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
       addButton("btnPayslip", QStringLiteral("工资条"), QStyle::SP_FileDialogDetailedView, &TfrmGzData::btnPayslipClick);
   btnPaySheet =
       addButton("btnPaySheet", QStringLiteral("工资表"), QStyle::SP_FileDialogListView, &TfrmGzData::btnPaySheetClick);
+  btnBank = addButton("btnBank", QStringLiteral("代发文件"), QStyle::SP_DriveNetIcon, &TfrmGzData::btnBankClick);
   addButton("btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogContentsView, &TfrmGzData::btnSetupClick);
   addButton("btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton, &TfrmGzData::btnExportClick);
   addButton("btnExit", QStringLiteral("退出"), QStyle::SP_DialogCloseButton, &TfrmGzData::btnExitClick);
@@ -91,6 +94,8 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
     if (!filling_) typed_ = true;
   };
   grid->setDataSet(&tmp);
+  // the department, position, code and name stay in view when the items scroll
+  new FrozenColumns(grid, kWkcode + 2);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -139,6 +144,7 @@ void TfrmGzData::setMode(int mode) {
     drop(btnRegen);
     drop(mode == 1 ? btnPaySheet : btnPayslip);
   }
+  if (mode == 1) drop(btnBank);
   grid->setGridReadOnly(mode != 0);
 }
 
@@ -182,12 +188,27 @@ void TfrmGzData::btnPaySheetClick() {
   GzReports::showPaymentSheet(this, grid, loadedYear_, loadedMonth_);
 }
 
+// The bank file pays what was calculated and saved: values typed since are
+// settled first.
+void TfrmGzData::btnBankClick() {
+  if (!isLoaded()) return;
+  if (!DBFun::hasPermission(1303)) {
+    MsgBox::error(QStringLiteral("本功能无操作权限"), QStringLiteral("提示"), this);
+    return;
+  }
+  if (!settleTypedValues()) return;
+  GzBank::exportFile(this, grid, loadedYear_, loadedMonth_);
+}
+
 void TfrmGzData::btnSetupClick() {
   if (isLoaded()) Setup::showDialog(this, settingsSection(), grid);
 }
 
 void TfrmGzData::btnExportClick() {
-  if (isLoaded()) Setup::exportGrid(grid, this);
+  if (!isLoaded()) return;
+  static const char* const headings[] = {"工资数据", "工资条", "工资发放表"};
+  const QString heading = QString::fromUtf8(headings[mode_ >= 0 && mode_ <= 2 ? mode_ : 0]);
+  Setup::exportGrid(grid, this, {heading, GzReports::periodText(loadedYear_, loadedMonth_)});
 }
 
 void TfrmGzData::btnExitClick() { close(); }

@@ -50,6 +50,7 @@ class TfrmGzData : public TChildWindow {
   void btnCalcClick();
   void btnPayslipClick();
   void btnPaySheetClick();
+  void btnBankClick();
   void btnSetupClick();
   void btnExportClick();
   void btnExitClick();
@@ -99,4 +100,5 @@ class TfrmGzData : public TChildWindow {
   QAction* btnRegen = nullptr;
   QAction* btnPayslip = nullptr;
   QAction* btnPaySheet = nullptr;
+  QAction* btnBank = nullptr;
 };

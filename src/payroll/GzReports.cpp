@@ -2,6 +2,7 @@
 
 #include <QFont>
 
+#include "app/Session.h"
 #include "common/MyFun.h"
 #include "store/DBFun.h"
 #include "toolkit/Application.h"
@@ -19,6 +20,7 @@ class PayslipSource : public ReportSource {
     if (grid_) columns_ = grid_->visibleColumns();
   }
   int columns() const { return columns_.size(); }
+  DataGrid* grid() const { return grid_; }
 
   int masterCount() override {
     DataSet* ds = grid_ ? grid_->dataSet() : nullptr;
@@ -26,7 +28,15 @@ class PayslipSource : public ReportSource {
   }
   void setMasterRow(int row) override { row_ = row; }
   QVariant value(const QString& name, int column) override {
-    if (column < 0 || column >= columns_.size()) return {};
+    // Outside the columns, text bands name the slip's employee.
+    if (column < 0) {
+      static const QStringList rowFields = {"wkcode", "wkname", "bmname", "tpname"};
+      DataSet* ds = grid_ ? grid_->dataSet() : nullptr;
+      if (!ds || !rowFields.contains(name) || row_ < 0 || row_ >= ds->recordCount()) return {};
+      const int f = ds->fieldIndex(name);
+      return f < 0 ? QVariant() : ds->valueAt(row_, f);
+    }
+    if (column >= columns_.size()) return {};
     const int c = columns_[column];
     if (name == "head") return grid_->column(c).title;
     if (name == "cell") return grid_->cellValue(row_, c);
@@ -55,6 +65,16 @@ void setUp(ReportEngine& engine, PayslipSource& source, int year, int month) {
   engine.setVariable("year", QString::number(year));
   engine.setVariable("month", QString::number(month));
   engine.setVariable("org", DBFun::getParam(8));
+  engine.setDocumentName("工资条-" + GzReports::periodText(year, month) + ".pdf");
+  DataGrid* grid = source.grid();
+  engine.setSplitNamer([grid, year, month](int row) {
+    DataSet* ds = grid->dataSet();
+    auto text = [ds, row](const char* field) {
+      const int f = ds->fieldIndex(field);
+      return f < 0 ? QString() : ds->valueAt(row, f).toString();
+    };
+    return GzReports::payslipFileName(text("wkcode"), text("wkname"), year, month);
+  });
 }
 
 QString monthText(int year, int month) {
@@ -66,6 +86,12 @@ QString monthText(int year, int month) {
 namespace GzReports {
 
 QString payslipTemplatePath() { return MyFun::programDir() + "rep/gzbar.frf"; }
+
+QString periodText(int year, int month) { return QString("%1年%2月").arg(year).arg(month); }
+
+QString payslipFileName(const QString& wkcode, const QString& wkname, int year, int month) {
+  return wkcode + "-" + wkname + "-" + periodText(year, month) + "工资条.pdf";
+}
 
 void showPayslips(QWidget* parent, DataGrid* grid, int year, int month) {
   ReportEngine engine;
@@ -95,12 +121,26 @@ GridPrintOptions sheetPrintOptions(const QString& header, int year, int month) {
   return o;
 }
 
+GridPrintOptions paymentSheetOptions(DataGrid* grid, int year, int month) {
+  GridPrintOptions o = sheetPrintOptions("工资发放表", year, month);
+  o.keyFields = {"wkcode", "wkname"};
+  o.totalLabel = "合计";
+  o.blankColumn = "签收";
+  o.blankColumnMm = 30;
+  o.minRowMm = 8;
+  o.textAfter = "   制表：" + Session::operName() + "                审核：________________                日期：________________";
+  // Every item column (the columns shown with two decimals) is summed.
+  for (int c : grid->visibleColumns())
+    if (!grid->column(c).displayFormat.isEmpty()) o.sumFields << grid->column(c).field;
+  return o;
+}
+
 void showPaymentSheet(QWidget* parent, DataGrid* grid, int year, int month) {
-  GridPrinter::preview(parent, grid, sheetPrintOptions("工资发放表", year, month));
+  GridPrinter::preview(parent, grid, paymentSheetOptions(grid, year, month));
 }
 
 bool writePaymentSheetPdf(DataGrid* grid, int year, int month, const QString& pdfPath) {
-  return GridPrinter::printToPdf(grid, sheetPrintOptions("工资发放表", year, month), pdfPath);
+  return GridPrinter::printToPdf(grid, paymentSheetOptions(grid, year, month), pdfPath);
 }
 
 }  // namespace GzReports

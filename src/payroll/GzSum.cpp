@@ -9,6 +9,7 @@
 
 #include "app/MainDM.h"
 #include "app/Session.h"
+#include "common/MyFun.h"
 #include "common/Setup.h"
 #include "payroll/GzReports.h"
 #include "toolkit/Application.h"
@@ -107,10 +108,11 @@ void TfrmGzSum::query() {
     tmp->addField("bmcode", FieldType::String, 10);
     tmp->addField("bmname", FieldType::String, 20);
     for (const QString& f : items) tmp->addField(f, FieldType::Float);
+    tmp->addField("rs", FieldType::Integer);
     tmp->createTable();
 
     Query q(&db());
-    q.setSql("select bmcode,''" + (sums.isEmpty() ? QString() : "," + sums.join(",")) +
+    q.setSql("select bmcode,''" + (sums.isEmpty() ? QString() : "," + sums.join(",")) + ",count(*) as rs" +
              " from gzdata d,worker w where d.wkcode=w.wkcode and xyear=:xyear and xmonth=:xmonth"
              " group by bmcode order by bmcode");
     q.bind("xyear", year_).bind("xmonth", month_);
@@ -121,8 +123,10 @@ void TfrmGzSum::query() {
       tmp->setValue("bmcode", code);
       tmp->setValue("bmname", departments_.value(code));
       for (const QString& f : items) tmp->setValue(f, q.field(f).value());
+      tmp->setValue("rs", q.field("rs").value());
       tmp->post();
     }
+    appendTotal(items);
     tmp->first();
     tmp->enableControls();
     buildColumns();
@@ -131,6 +135,22 @@ void TfrmGzSum::query() {
     buildColumns();
     MsgBox::error(QString::fromUtf8(e.what()), "错误", this);
   }
+}
+
+// The last row: every column summed over the departments; an item that no
+// department has a value of stays empty.
+void TfrmGzSum::appendTotal(const QStringList& items) {
+  if (tmp->isEmpty()) return;
+  QHash<QString, double> sums;
+  for (int r = 0; r < tmp->recordCount(); ++r)
+    for (const QString& f : items + QStringList{"rs"}) {
+      const QVariant v = tmp->valueAt(r, tmp->fieldIndex(f));
+      if (!v.isNull()) sums[f] += v.toDouble();
+    }
+  tmp->append();
+  tmp->setValue("bmname", "合计");
+  for (auto it = sums.cbegin(); it != sums.cend(); ++it) tmp->setValue(it.key(), MyFun::roundTo(2, it.value()));
+  tmp->post();
 }
 
 void TfrmGzSum::buildColumns() {
@@ -144,6 +164,9 @@ void TfrmGzSum::buildColumns() {
     } else if (i == 1) {
       c.title = "部门名称";
       c.width = 70;
+    } else if (c.field == "rs") {
+      c.title = "人数";
+      c.width = 50;
     } else {
       c.width = 60;
       c.displayFormat = "0.00";
@@ -156,14 +179,21 @@ void TfrmGzSum::buildColumns() {
   Setup::loadColumns("GzSum", grid);
 }
 
+GridPrintOptions TfrmGzSum::printOptions() const {
+  GridPrintOptions o = GzReports::sheetPrintOptions("工资汇总表", year_, month_);
+  o.keyFields = {"bmname"};
+  o.lastRowBold = true;  // the total
+  return o;
+}
+
 void TfrmGzSum::print() {
   if (!tmp->isActive()) return;
-  GridPrinter::preview(this, grid, GzReports::sheetPrintOptions("工资汇总表", year_, month_));
+  GridPrinter::preview(this, grid, printOptions());
 }
 
 bool TfrmGzSum::printToPdf(const QString& pdfPath) {
   if (!tmp->isActive()) return false;
-  return GridPrinter::printToPdf(grid, GzReports::sheetPrintOptions("工资汇总表", year_, month_), pdfPath);
+  return GridPrinter::printToPdf(grid, printOptions(), pdfPath);
 }
 
 void TfrmGzSum::setup() {
@@ -171,4 +201,7 @@ void TfrmGzSum::setup() {
   Setup::showDialog(this, "GzSum", grid);
 }
 
-void TfrmGzSum::exportGrid() { Setup::exportGrid(grid, this); }
+void TfrmGzSum::exportGrid() {
+  if (!tmp->isActive()) return;
+  Setup::exportGrid(grid, this, {"工资汇总表", GzReports::periodText(year_, month_)});
+}

@@ -3,6 +3,7 @@
 
 #include "store/Store.h"
 #include "toolkit/ChildWindow.h"
+#include "toolkit/GridPrinter.h"
 
 class QAction;
 class QLabel;
@@ -33,7 +34,9 @@ class TfrmGzSum : public TChildWindow {
 
  private:
   void query();
+  void appendTotal(const QStringList& items);
   void buildColumns();
+  GridPrintOptions printOptions() const;
   void print();
   void setup();
   void exportGrid();

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "app/MainDM.h"
 #include "common/MyFun.h"
 #include "common/Setup.h"
+#include "piecework/JjDataImport.h"
 #include "piecework/JjDataMdy.h"
 #include "toolkit/Application.h"
 #include "toolkit/DataGrid.h"
@@ -38,6 +40,7 @@ TfrmJjData::TfrmJjData(QWidget* parent) : TChildWindow(parent), qry(&db()) {
   QAction* aPrint = addTool("btnPrint", QStringLiteral("打印"), QStyle::SP_FileIcon);
   QAction* aSetup = addTool("btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogListView);
   QAction* aExport = addTool("btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+  QAction* aImport = addTool("btnImport", QStringLiteral("导入"), QStyle::SP_ArrowLeft);
   bar->addSeparator();
   QAction* aExit = addTool("btnExit", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
 
@@ -134,6 +137,7 @@ TfrmJjData::TfrmJjData(QWidget* parent) : TChildWindow(parent), qry(&db()) {
   connect(aPrint, &QAction::triggered, this, &TfrmJjData::btnPrintClick);
   connect(aSetup, &QAction::triggered, this, &TfrmJjData::btnSetupClick);
   connect(aExport, &QAction::triggered, this, &TfrmJjData::btnExportClick);
+  Import::setUpButton(aImport, [this] { btnImportClick(); }, [this] { JjDataImport::saveTemplate(this); });
   connect(aExit, &QAction::triggered, this, &QWidget::close);
 
   readLookups();
@@ -352,7 +356,6 @@ GridPrintOptions TfrmJjData::printOptions() const {
   const QString beforeGrid = QStringLiteral("%[v1]");
   o.textBefore = MyFun::replaceFirst(beforeGrid, QStringLiteral("%[v1]"), lblTitle->text());
   o.textFont = QFont(songFamily(), 10);
-  o.landscape = detail_;  // sixteen columns of the line view need the width
   return o;
 }
 
@@ -360,4 +363,19 @@ void TfrmJjData::btnPrintClick() { GridPrinter::preview(this, grid, printOptions
 
 void TfrmJjData::btnSetupClick() { Setup::showDialog(this, kSection, grid); }
 
-void TfrmJjData::btnExportClick() { Setup::exportGrid(grid, this); }
+// The workbook is named after the month of the title: 计件明细-2010-04.xlsx.
+void TfrmJjData::btnExportClick() {
+  Setup::ExportInfo info{QStringLiteral("计件数据一览表"), QString(), QStringLiteral("计件明细.xlsx")};
+  static const QRegularExpression month(QStringLiteral("(\\d{4})年(\\d{1,2})月"));
+  const auto m = month.match(lblTitle->text());
+  if (m.hasMatch()) {
+    info.period = m.captured(0);
+    info.fileName = QStringLiteral("计件明细-%1-%2.xlsx").arg(m.captured(1), m.captured(2).rightJustified(2, '0'));
+  }
+  Setup::exportGrid(grid, this, info);
+}
+
+// Imported records may fall in any month; the list shows its own month again.
+void TfrmJjData::btnImportClick() {
+  if (JjDataImport::run(this)) rerun();
+}

@@ -49,6 +49,7 @@ class TfrmJjData : public TChildWindow {
   void btnPrintClick();
   void btnSetupClick();
   void btnExportClick();
+  void btnImportClick();
 
   QLabel* lblTitle;
   DataGrid* grid;

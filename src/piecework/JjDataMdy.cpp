@@ -14,7 +14,9 @@
 
 #include "app/MainDM.h"
 #include "app/Session.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
+#include "piecework/Piecework.h"
 #include "toolkit/NumEdit.h"
 #include "toolkit/WideCombo.h"
 #include "reference/SelWorker.h"
@@ -273,9 +275,8 @@ void TfrmJjDataMdy::cboXsChange() {
 
 void TfrmJjDataMdy::edtSlChange() {
   if (filling_) return;
-  double t = edtPrice->number() * edtSl->number();
-  if (cboXs->currentIndex() > 0) t = edtXs->number() * t;
-  edtJe->setValue(MyFun::roundTo(2, t));
+  edtJe->setValue(
+      Piecework::recordAmount(edtPrice->number(), edtSl->number(), cboXs->currentIndex() > 0, edtXs->number()));
 }
 
 double TfrmJjDataMdy::amount() const { return edtJe->number(); }
@@ -298,7 +299,7 @@ void TfrmJjDataMdy::edtJeChange() {
     for (int r = 0; r < tmp.recordCount(); ++r) {
       tmp.moveTo(r);
       tmp.edit();
-      tmp.setValue("je", MyFun::roundTo(2, amount() * MyFun::toNumber(tmp.value("bl"))));
+      tmp.setValue("je", Piecework::lineAmount(amount(), MyFun::toNumber(tmp.value("bl"))));
       tmp.post();
     }
     if (pending) {
@@ -324,7 +325,7 @@ void TfrmJjDataMdy::edtJeChange() {
 // ---------------------------------------------------------------- lines
 
 void TfrmJjDataMdy::tmpblChange() {
-  tmp.setValue("je", MyFun::roundTo(2, amount() * MyFun::toNumber(tmp.value("bl"))));
+  tmp.setValue("je", Piecework::lineAmount(amount(), MyFun::toNumber(tmp.value("bl"))));
 }
 
 void TfrmJjDataMdy::tmpworkertpChange() {
@@ -335,13 +336,9 @@ void TfrmJjDataMdy::tmpworkertpChange() {
     MsgBox::error(QStringLiteral("职位输入错误"), kError, this);
     return;
   }
-  Query q(&db());
-  q.setSql("select * from jjgx_d where gzcode=:gzcode and gxcode=:gxcode and tpcode=:tpcode");
-  q.bind("gzcode", MyFun::codeOf(cboGz->currentText()));
-  q.bind("gxcode", MyFun::codeOf(cboGx->currentText()));
-  q.bind("tpcode", lineCode(text));
-  q.open();
-  if (!q.isEmpty()) tmp.setValue("bl", q.field("bl").value());
+  const QString gz = MyFun::codeOf(cboGz->currentText()), gx = MyFun::codeOf(cboGx->currentText());
+  const QVariant ratio = Piecework::Splits(db(), gz, gx).ratio(gz, gx, lineCode(text));
+  if (!ratio.isNull()) tmp.setValue("bl", ratio);
 }
 
 bool TfrmJjDataMdy::tmpBeforePost() {
@@ -452,50 +449,27 @@ void TfrmJjDataMdy::btnYesClick() {
     }
   }
 
+  Piecework::Record r;
+  r.pid = pid_;
+  r.dt = edtDt->date();
+  r.gzcode = MyFun::codeOf(cboGz->currentText());
+  r.gxcode = MyFun::codeOf(cboGx->currentText());
+  r.price = edtPrice->value();
+  r.rs = edtRs->value();
+  r.xscode = cboXs->currentText().isEmpty() ? QVariant() : QVariant(MyFun::codeOf(cboXs->currentText()));
+  r.xs = edtXs->value();
+  r.sl = edtSl->value();
+  r.je = edtJe->value();
+  r.opername = Session::operName();
+  const int fWorker = tmp.fieldIndex("worker"), fTp = tmp.fieldIndex("workertp");
+  const int fBl = tmp.fieldIndex("bl"), fJe = tmp.fieldIndex("je");
+  for (int row = 0; row < tmp.recordCount(); ++row)
+    r.lines.append({lineCode(tmp.valueAt(row, fWorker).toString()), lineCode(tmp.valueAt(row, fTp).toString()),
+                    MyFun::toNumber(tmp.valueAt(row, fBl)), MyFun::toNumber(tmp.valueAt(row, fJe))});
   try {
-    int pid = mode_ == Add ? DBFun::nextRecordNumber() : pid_;
-    Transaction t(db());
-    Query q(&db());
-    if (mode_ == Add) {
-      q.setSql(
-          "insert into jjdata(pid,dt,gzcode,gxcode,price,rs,xscode,xs,sl,je,opername) "
-          "values(:pid,:dt,:gzcode,:gxcode,:price,:rs,:xscode,:xs,:sl,:je,:opername)");
-      q.bind("opername", Session::operName());
-    } else {
-      q.setSql(
-          "update jjdata set dt=:dt,gzcode=:gzcode,gxcode=:gxcode,price=:price,rs=:rs,xscode=:xscode,"
-          "xs=:xs,sl=:sl,je=:je where pid=:pid");
-    }
-    q.bind("pid", pid);
-    q.bind("dt", edtDt->date());
-    q.bind("gzcode", MyFun::codeOf(cboGz->currentText()));
-    q.bind("gxcode", MyFun::codeOf(cboGx->currentText()));
-    q.bind("price", edtPrice->value());
-    q.bind("rs", edtRs->value());
-    q.bind("xscode", cboXs->currentText().isEmpty() ? QVariant() : QVariant(MyFun::codeOf(cboXs->currentText())));
-    q.bind("xs", edtXs->value());
-    q.bind("sl", edtSl->value());
-    q.bind("je", edtJe->value());
-    q.exec();
-
-    q.setSql("delete from jjdata_d where pid=:pid");
-    q.bind("pid", pid);
-    q.exec();
-    int fWorker = tmp.fieldIndex("worker"), fTp = tmp.fieldIndex("workertp");
-    int fBl = tmp.fieldIndex("bl"), fJe = tmp.fieldIndex("je");
-    for (int r = 0; r < tmp.recordCount(); ++r) {
-      q.setSql("insert into jjdata_d(pid,wkcode,tpcode,bl,je) values(:pid,:wkcode,:tpcode,:bl,:je)");
-      q.bind("pid", pid);
-      q.bind("wkcode", lineCode(tmp.valueAt(r, fWorker).toString()));
-      q.bind("tpcode", lineCode(tmp.valueAt(r, fTp).toString()));
-      q.bind("bl", MyFun::toNumber(tmp.valueAt(r, fBl)));
-      q.bind("je", MyFun::toNumber(tmp.valueAt(r, fJe)));
-      q.exec();
-    }
-    t.commit();
-    pid_ = pid;
+    pid_ = Piecework::saveRecord(db(), r, mode_ == Add);
   } catch (const std::exception& e) {
-    MsgBox::error(QStringLiteral("保存失败(") + QString::fromUtf8(e.what()) + ")", kError, this);
+    MsgBox::error(QStringLiteral("保存失败(") + ErrorText::of(e) + ")", kError, this);
     return;
   }
 

@@ -4,6 +4,7 @@
 
 #include "app/MainDM.h"
 #include "app/Session.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "store/DBFun.h"
 #include "store/Store.h"
@@ -12,32 +13,27 @@ namespace {
 
 enum Col { Code, Name, Depart, Sex, Position, Sfid, Xl, Addr, Phone, Indate, Bankacc, Gztp, State, Mm, ColCount };
 
-// Each column's title, then the other titles it is known by (the roster
-// grid's, so an exported roster can be imported again).
-const QStringList& titlesOf(int col) {
-  static const QVector<QStringList> all = {
-      {QStringLiteral("员工代码")},
-      {QStringLiteral("员工姓名")},
-      {QStringLiteral("部门"), QStringLiteral("部门名称"), QStringLiteral("所属部门")},
-      {QStringLiteral("性别")},
-      {QStringLiteral("职位"), QStringLiteral("职位名称")},
-      {QStringLiteral("身份证号")},
-      {QStringLiteral("学历")},
-      {QStringLiteral("地址")},
-      {QStringLiteral("电话")},
-      {QStringLiteral("入职日期")},
-      {QStringLiteral("银行帐号"), QStringLiteral("银行账号")},
-      {QStringLiteral("工资类型")},
-      {QStringLiteral("状态")},
-      {QStringLiteral("备注")},
-  };
-  return all[col];
-}
+const ImportColumns kColumns = {
+    {QStringLiteral("员工代码")},
+    {QStringLiteral("员工姓名")},
+    {QStringLiteral("部门"), QStringLiteral("部门名称"), QStringLiteral("所属部门")},
+    {QStringLiteral("性别")},
+    {QStringLiteral("职位"), QStringLiteral("职位名称")},
+    {QStringLiteral("身份证号")},
+    {QStringLiteral("学历")},
+    {QStringLiteral("地址")},
+    {QStringLiteral("电话")},
+    {QStringLiteral("入职日期")},
+    {QStringLiteral("银行帐号"), QStringLiteral("银行账号")},
+    {QStringLiteral("工资类型")},
+    {QStringLiteral("状态")},
+    {QStringLiteral("备注")},
+};
 
 const QStringList kGztpWords = {QStringLiteral("计件"), QStringLiteral("按月")};
 const QStringList kStateWords = {QStringLiteral("在职"), QStringLiteral("离职")};
 
-QString quoted(const QString& text) { return "“" + text + "”"; }
+using ImportFile::quoted;
 
 QString word(const QVariant& v, const QStringList& words) {
   bool ok = false;
@@ -61,22 +57,11 @@ CodeLookup lookupOf(Connection& c, const QString& sql) {
   return l;
 }
 
-// The reason a looked-up cell is refused; empty when it was found.
-QString lookupReason(CodeLookup::Result r, const QString& what, const QString& text) {
-  if (r == CodeLookup::Found) return {};
-  if (r == CodeLookup::Ambiguous) return what + quoted(text) + QStringLiteral("有重名，请写") + what + QStringLiteral("编码");
-  return what + quoted(text) + QStringLiteral("不存在");
-}
-
 }  // namespace
 
 namespace WorkerImport {
 
-QStringList titles() {
-  QStringList t;
-  for (int c = 0; c < ColCount; ++c) t << titlesOf(c).first();
-  return t;
-}
+QStringList titles() { return ImportFile::firstTitles(kColumns); }
 
 QVector<GridColumn> columns() {
   return {
@@ -115,7 +100,7 @@ QVector<QVariant> example(Connection& c) {
 
 Plan check(Connection& c, const ImportTable& t) {
   int col[ColCount];
-  for (int k = 0; k < ColCount; ++k) col[k] = t.column(titlesOf(k));
+  for (int k = 0; k < ColCount; ++k) col[k] = t.column(kColumns[k]);
 
   const CodeLookup departs = lookupOf(c, "select bmcode,bmname from depart");
   const CodeLookup positions = lookupOf(c, "select tpcode,tpname from worker_tp");
@@ -175,14 +160,14 @@ Plan check(Connection& c, const ImportTable& t) {
     };
     auto takeDigits = [&](int k, QString& into) {
       if (ImportFile::isCutNumber(cell(k)))
-        why << titlesOf(k).first() + QStringLiteral("被表格存成了数值，末几位已丢失：请把该列设为文本后重新填写");
+        why << kColumns[k].first() + QStringLiteral("被表格存成了数值，末几位已丢失：请把该列设为文本后重新填写");
       else
         take(k, into);
     };
     auto lookup = [&](int k, const CodeLookup& in, const QString& what, QString* codeOut) {
       const QString v = text(k);
       if (v.isEmpty()) return false;
-      QString reason = lookupReason(in.find(v, codeOut), what, v);
+      const QString reason = in.find(v, what, codeOut);
       if (!reason.isEmpty()) why << reason;
       return reason.isEmpty();
     };
@@ -191,7 +176,7 @@ Plan check(Connection& c, const ImportTable& t) {
       if (v.isEmpty()) return;
       int i = indexOfWord(v, words);
       if (i < 0)
-        why << titlesOf(k).first() + quoted(v) + QStringLiteral("应为") + quoted(words[0]) + QStringLiteral("或") +
+        why << kColumns[k].first() + quoted(v) + QStringLiteral("应为") + quoted(words[0]) + QStringLiteral("或") +
                    quoted(words[1]);
       else
         into = i;
@@ -264,8 +249,8 @@ int write(Connection& c, const Plan& plan) {
   for (int i = 0; i < plan.employees.size(); ++i) {
     try {
       Roster::saveEmployee(c, plan.employees[i], plan.adds[i]);
-    } catch (const StoreError&) {
-      throw std::runtime_error(Import::writeFailure(plan.lines[i]).toStdString());
+    } catch (const StoreError& e) {
+      throw std::runtime_error(Import::writeFailure(plan.lines[i], ErrorText::of(e)).toStdString());
     }
   }
   t.commit();
@@ -273,22 +258,16 @@ int write(Connection& c, const Plan& plan) {
 }
 
 bool run(QWidget* parent) {
-  QStringList known;
-  for (int k = 0; k < ColCount; ++k) known << titlesOf(k);
-  ImportTable table;
-  QString path;
-  if (!Import::chooseFile(parent, QStringLiteral("导入员工名册"), known, &table, &path)) return false;
-  if (table.column(titlesOf(Code)) < 0 &&
-      Import::refuseMissing(table, {titlesOf(Name), titlesOf(Depart)}, parent))
-    return false;
-  const Plan plan = check(db(), table);
-  TfrmImport dlg(parent);
-  dlg.setWindowTitle(QStringLiteral("导入员工名册"));
-  dlg.setSource(path, &table);
-  dlg.setColumns(columns());
-  dlg.setRows(plan.rows);
-  dlg.write = [&plan] { return write(db(), plan); };
-  return dlg.exec() == QDialog::Accepted && dlg.written() > 0;
+  return Import::run(parent, QStringLiteral("导入员工名册"), kColumns, [parent](const ImportTable& t, TfrmImport& dlg) {
+    // without codes every row is a new employee, who needs a name and a department
+    if (t.column(kColumns[Code]) < 0 && Import::refuseMissing(t, {kColumns[Name], kColumns[Depart]}, parent))
+      return false;
+    Plan plan = check(db(), t);
+    dlg.setColumns(columns());
+    dlg.setRows(plan.rows);
+    dlg.write = [plan] { return write(db(), plan); };
+    return true;
+  });
 }
 
 void saveTemplate(QWidget* parent) {

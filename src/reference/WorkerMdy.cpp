@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainDM.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "reference/Roster.h"
 #include "store/DBFun.h"
@@ -151,7 +152,7 @@ void TfrmWorkerMdy::btnSaveClick() {
   try {
     Roster::saveEmployee(db(), e, mode_ == 1);
   } catch (const StoreError& err) {
-    MsgBox::error(QStringLiteral("保存失败(") + err.message() + ")", QStringLiteral("错误"), this);
+    MsgBox::error(QStringLiteral("保存失败(") + ErrorText::of(err) + ")", QStringLiteral("错误"), this);
     return;
   }
   MsgBox::info(QStringLiteral("保存成功"), QStringLiteral("提示"), this);

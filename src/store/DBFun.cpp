@@ -1,5 +1,7 @@
 #include "store/DBFun.h"
 
+#include <limits>
+
 #include "app/MainDM.h"
 #include "app/Session.h"
 #include "common/MyFun.h"
@@ -43,7 +45,11 @@ QString codeAfter(const QString& greatest, int width) {
   qint64 n = 1;
   bool ok = false;
   qint64 read = greatest.trimmed().toLongLong(&ok);
-  if (ok) n = read + 1;
+  if (ok) {
+    // past the largest whole number there is no next code to propose
+    if (read == std::numeric_limits<qint64>::max()) return QString();
+    n = read + 1;
+  }
   return MyFun::padZero(n, width);
 }
 

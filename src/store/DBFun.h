@@ -14,7 +14,8 @@ QString getParam(int pid);  // empty text when there is no row
 // the width in params row widthPid; 1 when the table is empty or the
 // greatest code is not a number.
 // The next-code rule from the greatest code: read as a whole number, plus 1
-// (1 when empty or not a number), padded with "0" to the width.
+// (1 when empty or not a number), padded with "0" to the width. Empty when
+// the greatest code is the largest whole number: no code is proposed.
 QString codeAfter(const QString& greatest, int width);
 QString nextCode(const QString& table, const QString& column, int widthPid);
 QString nextProcessCode(const QString& trade);  // counted within the trade, width pid 4

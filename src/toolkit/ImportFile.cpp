@@ -544,6 +544,20 @@ QString titleKey(const QString& title) {
   return k;
 }
 
+QString quoted(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
+
+QStringList firstTitles(const ImportColumns& columns) {
+  QStringList t;
+  for (const QStringList& c : columns) t << c.first();
+  return t;
+}
+
+QStringList allTitles(const ImportColumns& columns) {
+  QStringList t;
+  for (const QStringList& c : columns) t << c;
+  return t;
+}
+
 bool writeWorkbook(const QString& path, const QStringList& titles, const QVector<QVector<QVariant>>& rows,
                    QString* error) {
   const QFileInfo target(path);
@@ -656,6 +670,17 @@ CodeLookup::Result CodeLookup::find(const QString& text, QString* code) const {
     }
   }
   return Unknown;
+}
+
+QString CodeLookup::find(const QString& text, const QString& what, QString* code) const {
+  switch (find(text, code)) {
+    case Found:
+      return {};
+    case Ambiguous:
+      return what + ImportFile::quoted(text) + QStringLiteral("有重名，请写") + what + QStringLiteral("编码");
+    default:
+      return what + ImportFile::quoted(text) + QStringLiteral("不存在");
+  }
 }
 
 QString CodeLookup::entry(const QString& code) const {

@@ -35,6 +35,10 @@ class ImportTable {
   QVector<int> rawLines;
 };
 
+// The columns an import reads: each by its title, then the other titles it
+// is known by (those of the windows' grids, so an export imports again).
+using ImportColumns = QVector<QStringList>;
+
 namespace ImportFile {
 
 // Reads the file; on failure false with a reason for the clerk in Chinese.
@@ -54,6 +58,10 @@ bool toNumber(const QVariant& cell, double* number);
 bool isCutNumber(const QVariant& cell);
 // Blanks removed, so "性  别" and "性别" are the same title.
 QString titleKey(const QString& title);
+// A cell's text between Chinese quotes, for the reasons of refused rows.
+QString quoted(const QString& text);
+QStringList firstTitles(const ImportColumns& columns);
+QStringList allTitles(const ImportColumns& columns);
 
 // Writes a workbook of one sheet: bold titles, then the rows. Text cells stay
 // text (codes keep their leading zeros), dates get a date format. Written
@@ -75,6 +83,9 @@ class CodeLookup {
   bool isEmpty() const { return names_.isEmpty(); }
   bool contains(const QString& code) const { return names_.contains(code); }
   Result find(const QString& text, QString* code) const;
+  // The same, for a row of an import: empty when found, else why the cell is
+  // refused, naming what was sought ("部门“[09]”不存在").
+  QString find(const QString& text, const QString& what, QString* code) const;
   QString name(const QString& code) const { return names_.value(code); }
   QString entry(const QString& code) const;  // "[code]name"
 

@@ -25,6 +25,34 @@ QString withXlsx(QString name) {
   if (!name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) name += QLatin1String(".xlsx");
   return name;
 }
+
+// The file chooser, then the reading and the choice of the title row among
+// the known titles; a file that cannot be read or holds no rows under its
+// titles is said in a message. False: nothing to import.
+bool chooseFile(QWidget* parent, const QString& caption, const QStringList& knownTitles, ImportTable* table,
+                QString* path) {
+  const QString name = FileDialog::getOpenFileName(parent, caption, documentsDir(),
+                                                   QStringLiteral("Excel 工作簿或CSV文件 (*.xlsx *.csv *.txt)"));
+  if (name.isEmpty()) return false;
+  QString why;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  bool ok = ImportFile::read(name, table, &why);
+  QApplication::restoreOverrideCursor();
+  if (ok) {
+    table->useTitles(knownTitles);
+    if (table->rows.isEmpty()) {
+      ok = false;
+      why = QStringLiteral("列标题下没有数据行");
+    }
+  }
+  if (!ok) {
+    MsgBox::error(QStringLiteral("无法导入“%1”：").arg(QFileInfo(name).fileName()) + why, QStringLiteral("提示"),
+                  parent);
+    return false;
+  }
+  *path = name;
+  return true;
+}
 }  // namespace
 
 TfrmImport::TfrmImport(QWidget* parent)
@@ -96,16 +124,17 @@ void TfrmImport::setColumns(const QVector<GridColumn>& columns) {
   tmp.clearFields();
   tmp.addField("line", FieldType::Integer);
   tmp.addField("result", FieldType::String);
-  for (const GridColumn& c : columns) tmp.addField(c.field, FieldType::Unknown);
   tmp.addField("reason", FieldType::String);
+  for (const GridColumn& c : columns) tmp.addField(c.field, FieldType::Unknown);
   tmp.createTable();
 
+  // the reason comes first, where a refused row is read
   QVector<GridColumn> shown;
   GridColumn line{"line", QStringLiteral("行号"), 44};
   line.alignment = Qt::AlignCenter;
   GridColumn result{"result", QStringLiteral("结果"), 52};
   result.alignment = Qt::AlignCenter;
-  shown << line << result << columns << GridColumn{"reason", QStringLiteral("原因"), 320};
+  shown << line << result << GridColumn{"reason", QStringLiteral("不能导入的原因"), 340} << columns;
   grid->setColumns(shown);
 }
 
@@ -136,11 +165,10 @@ void TfrmImport::fill() {
     QVector<QVariant> row;
     row.reserve(width);
     row << QVariant(table_ && r.source >= 0 ? qint64(table_->lines.value(r.source)) : qint64(r.source + 1))
-        << QVariant(r.refused() ? kRefused : r.result);
+        << QVariant(r.refused() ? kRefused : r.result) << QVariant(r.reason);
     for (const QVariant& v : r.values)
       row << (v.typeId() == QMetaType::QDate ? QVariant(v.toDate().toString("yyyy-MM-dd")) : v);
-    row.resize(width - 1);
-    row << QVariant(r.reason);
+    row.resize(width);
     shown.append(std::move(row));
   }
   tmp.disableControls();
@@ -210,31 +238,6 @@ void setUpButton(QAction* button, const std::function<void()>& import, const std
   QObject::connect(doTemplate, &QAction::triggered, button, saveTemplate);
 }
 
-bool chooseFile(QWidget* parent, const QString& caption, const QStringList& knownTitles, ImportTable* table,
-                QString* path) {
-  const QString name = FileDialog::getOpenFileName(parent, caption, documentsDir(),
-                                                   QStringLiteral("Excel 工作簿或CSV文件 (*.xlsx *.csv *.txt)"));
-  if (name.isEmpty()) return false;
-  QString why;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  bool ok = ImportFile::read(name, table, &why);
-  QApplication::restoreOverrideCursor();
-  if (ok) {
-    table->useTitles(knownTitles);
-    if (table->rows.isEmpty()) {
-      ok = false;
-      why = QStringLiteral("列标题下没有数据行");
-    }
-  }
-  if (!ok) {
-    MsgBox::error(QStringLiteral("无法导入“%1”：").arg(QFileInfo(name).fileName()) + why, QStringLiteral("提示"),
-                  parent);
-    return false;
-  }
-  *path = name;
-  return true;
-}
-
 void saveTemplate(QWidget* parent, const QString& proposedName, const QStringList& titles,
                   const QVector<QVariant>& example) {
   QString name = FileDialog::getSaveFileName(parent, QStringLiteral("导出模板"), documentsDir() + "/" + proposedName,
@@ -249,10 +252,10 @@ void saveTemplate(QWidget* parent, const QString& proposedName, const QStringLis
   MsgBox::info(QStringLiteral("模板已保存到：") + QDir::toNativeSeparators(name), QStringLiteral("提示"), parent);
 }
 
-bool refuseMissing(const ImportTable& table, const QVector<QStringList>& required, QWidget* parent) {
+bool refuseMissing(const ImportTable& table, const ImportColumns& required, QWidget* parent) {
   QStringList missing;
   for (const QStringList& titles : required)
-    if (table.column(titles) < 0) missing << "“" + titles.first() + "”";
+    if (table.column(titles) < 0) missing << ImportFile::quoted(titles.first());
   if (missing.isEmpty()) return false;
   MsgBox::error(QStringLiteral("文件中没有") + missing.join(QStringLiteral("、")) +
                     QStringLiteral("列，无法导入。第一行应是列标题，可先用“导出模板”得到正确的格式。"),
@@ -260,8 +263,20 @@ bool refuseMissing(const ImportTable& table, const QVector<QStringList>& require
   return true;
 }
 
-QString writeFailure(int line) {
-  return QStringLiteral("导入失败：写入文件第%1行时数据库拒绝保存。已全部撤销，没有写入任何数据。").arg(line);
+bool run(QWidget* parent, const QString& caption, const ImportColumns& columns,
+         const std::function<bool(const ImportTable&, TfrmImport&)>& prepare) {
+  ImportTable table;
+  QString path;
+  if (!chooseFile(parent, caption, ImportFile::allTitles(columns), &table, &path)) return false;
+  TfrmImport dlg(parent);
+  dlg.setWindowTitle(caption);
+  dlg.setSource(path, &table);
+  if (!prepare(table, dlg)) return false;
+  return dlg.exec() == QDialog::Accepted && dlg.written() > 0;
+}
+
+QString writeFailure(int line, const QString& reason) {
+  return QStringLiteral("导入失败：文件第%1行不能写入(%2)。已全部撤销，没有写入任何数据。").arg(line).arg(reason);
 }
 
 }  // namespace Import

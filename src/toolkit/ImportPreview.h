@@ -80,19 +80,20 @@ namespace Import {
 // import and "导出模板" (the actions mnuImport and mnuTemplate).
 void setUpButton(QAction* button, const std::function<void()>& import, const std::function<void()>& saveTemplate);
 
-// The file chooser for an import, then the reading and the choice of the
-// title row among the known titles; a file that cannot be read or holds no
-// rows under its titles is said in a message. False: nothing to import.
-bool chooseFile(QWidget* parent, const QString& caption, const QStringList& knownTitles, ImportTable* table,
-                QString* path);
 // "导出模板": the titles and one example row, saved where the clerk chooses.
 void saveTemplate(QWidget* parent, const QString& proposedName, const QStringList& titles,
                   const QVector<QVariant>& example);
-// A file without a column the import cannot do without (each given by its
-// title and the other titles it is known by): says which and returns true.
-bool refuseMissing(const ImportTable& table, const QVector<QStringList>& required, QWidget* parent);
-// What the clerk is told when the store refused a row while writing: nothing
-// of the import was kept.
-QString writeFailure(int line);
+// A file without a column the import cannot do without: says which and
+// returns true.
+bool refuseMissing(const ImportTable& table, const ImportColumns& required, QWidget* parent);
+// The whole of an import: the file chosen and read with the columns the
+// import knows, then the preview, which prepare fills (checking the rows and
+// setting what write stores) or declines by returning false after saying
+// why. True when something was stored.
+bool run(QWidget* parent, const QString& caption, const ImportColumns& columns,
+         const std::function<bool(const ImportTable&, TfrmImport&)>& prepare);
+// What the clerk is told when the store refused the row of that line while
+// writing, for the reason given: nothing of the import was kept.
+QString writeFailure(int line, const QString& reason);
 
 }  // namespace Import

@@ -1,6 +1,7 @@
 #include "toolkit/ReportEngine.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -597,6 +598,49 @@ bool ReportEngine::exportPdf(const QString& path) {
   return render(&pdf) && QFileInfo(path).size() > 0;
 }
 
+namespace {
+// The report's source narrowed to one master row.
+class OneMaster : public ReportSource {
+ public:
+  OneMaster(ReportSource* all, int row) : all_(all), row_(row) {}
+  int masterCount() override { return 1; }
+  void setMasterRow(int) override { all_->setMasterRow(row_); }
+  QVariant value(const QString& name, int column) override { return all_->value(name, column); }
+  int columnWidth(int n) override { return all_->columnWidth(n); }
+  int lastColumnWidth() override { return all_->lastColumnWidth(); }
+
+ private:
+  ReportSource* all_;
+  int row_;
+};
+}  // namespace
+
+int ReportEngine::exportPdfPerMaster(const QString& folder, QString* error) {
+  if (state_ != Loaded || !source_ || !splitNamer_) return 0;
+  ReportSource* all = source_;
+  const QList<ReportPage> kept = pages_;
+  const int keptMasters = mastersPrinted_;
+  int written = 0;
+  const int masters = all->masterCount();
+  for (int r = 0; r < masters; ++r) {
+    OneMaster one(all, r);
+    source_ = &one;
+    prepare();
+    const QString path = QDir(folder).filePath(FileDialog::safeFileName(splitNamer_(r)));
+    const bool ok = exportPdf(path);
+    source_ = all;
+    if (!ok) {
+      if (error) *error = "无法写入文件“" + QDir::toNativeSeparators(path) + "”";
+      written = -1;
+      break;
+    }
+    ++written;
+  }
+  pages_ = kept;
+  mastersPrinted_ = keptMasters;
+  return written;
+}
+
 void ReportEngine::showReport(QWidget* parent, const QString& title) {
   if (state_ == Invalid) {
     MsgBox::error(error_, "提示", parent);
@@ -641,6 +685,7 @@ ReportPreview::ReportPreview(ReportEngine* engine, QWidget* parent)
   bar->addSeparator();
   add("actPrint", "打印", [this] { print(); });
   add("actSavePdf", "保存PDF", [this] { savePdf(); });
+  if (engine_->canSplit()) add("actSplitPdf", "分人导出", [this] { splitPdf(); });
   bar->addSeparator();
   add("actClose", "关闭", [this] { reject(); });
 
@@ -667,8 +712,24 @@ void ReportPreview::print() {
 }
 
 void ReportPreview::savePdf() {
-  QString path = FileDialog::getSaveFileName(this, "保存PDF", QString(), "PDF 文件 (*.pdf)");
+  const QString name = engine_->documentName().isEmpty() ? windowTitle() : engine_->documentName();
+  const QString path = FileDialog::getExportFileName(this, "PDF", name, "PDF 文件 (*.pdf)");
   if (path.isEmpty()) return;
-  if (!path.endsWith(".pdf", Qt::CaseInsensitive)) path += ".pdf";
-  if (!engine_->exportPdf(path)) MsgBox::error("无法写入文件“" + path + "”", "提示", this);
+  if (!engine_->exportPdf(path)) {
+    MsgBox::error("无法写入文件“" + QDir::toNativeSeparators(path) + "”", "提示", this);
+    return;
+  }
+  FileDialog::exported(this, path);
+}
+
+void ReportPreview::splitPdf() {
+  const QString folder = FileDialog::getExportFolder(this, "SplitPdf", "选择保存文件的文件夹");
+  if (folder.isEmpty()) return;
+  QString why;
+  const int written = engine_->exportPdfPerMaster(folder, &why);
+  if (written < 0) {
+    MsgBox::error(why, "提示", this);
+    return;
+  }
+  FileDialog::exported(this, folder, QString("共 %1 个文件，每人一份。").arg(written));
 }

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -111,6 +112,17 @@ class ReportEngine {
   void renderPage(QPainter& painter, int page, double dotsPerMm) const;
   bool exportPdf(const QString& path);
 
+  // The name the preview proposes when it saves a PDF.
+  void setDocumentName(const QString& name) { documentName_ = name; }
+  QString documentName() const { return documentName_; }
+  // One PDF per master row, laid out by the same template: the namer gives
+  // each row's file name. Set, it offers "分人导出" in the preview.
+  void setSplitNamer(std::function<QString(int row)> namer) { splitNamer_ = std::move(namer); }
+  bool canSplit() const { return bool(splitNamer_); }
+  // Writes the files into a folder; the number written, or -1 with the
+  // reason when one cannot be written.
+  int exportPdfPerMaster(const QString& folder, QString* error = nullptr);
+
   // Prepares and shows the preview. Without a layout nothing is shown; an
   // unreadable template is reported in a message box instead.
   void showReport(QWidget* parent, const QString& title = QString());
@@ -125,6 +137,8 @@ class ReportEngine {
   QHash<QString, QString> vars_;
   QList<ReportPage> pages_;
   int mastersPrinted_ = 0;
+  QString documentName_;
+  std::function<QString(int)> splitNamer_;
 };
 
 // The preview window: zoom, print, save as PDF, close.
@@ -139,6 +153,7 @@ class ReportPreview : public QDialog {
  private:
   void print();
   void savePdf();
+  void splitPdf();
   ReportEngine* engine_;
   QPrinter* printer_;
   QPrintPreviewWidget* view_;

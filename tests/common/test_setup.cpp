@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QTest>
 
@@ -131,7 +133,7 @@ TEST(Setup, DialogAppliesAndWritesEveryClickAndTheChoiceSurvivesReopening) {
   Setup::showDialog(nullptr, "JjData", &again.grid);
 }
 
-TEST(Setup, ExportWritesTheVisibleColumnsAndEveryRowAsAWorkbook) {
+TEST(Setup, ExportWritesTheVisibleColumnsAndEveryRowUnderATitleRow) {
   TestProgram p;
   ListGrid g(250);
   g.grid.setColumnVisible(3, false);
@@ -140,32 +142,49 @@ TEST(Setup, ExportWritesTheVisibleColumnsAndEveryRowAsAWorkbook) {
   old.write("old contents");
   old.close();
 
+  const QString firstFolder = FileDialog::lastFolder("Excel");
+  EXPECT_NE(QDir(firstFolder), QDir(MyFun::programDir()));  // the documents folder, not the program's
   FileDialog::Script chooser;
   chooser.answer(p.dir() + "report.XLSX");
   MsgBox::Recorder rec;
-  Setup::exportGrid(&g.grid);
+  Setup::exportGrid(&g.grid, nullptr, {QStringLiteral("工资发放表"), QStringLiteral("2026年12月")});
   ASSERT_EQ(chooser.calls.size(), 1);
   EXPECT_EQ(chooser.calls[0].kind, "save");
-  EXPECT_EQ(chooser.calls[0].filter, "Excel Files(*.xlsx)");
-  EXPECT_EQ(chooser.calls[0].dir, MyFun::programDir());
-  EXPECT_TRUE(rec.shown.isEmpty());
+  EXPECT_EQ(chooser.calls[0].filter, QStringLiteral("Excel 工作簿 (*.xlsx)"));
+  EXPECT_EQ(chooser.calls[0].dir, QDir(firstFolder).filePath(QStringLiteral("工资发放表-2026年12月.xlsx")));
   EXPECT_FALSE(QFile::exists(p.dir() + "report.XLSX"));
-
   const QString file = p.dir() + "report.XLSX.xlsx";
+  ASSERT_EQ(rec.shown.size(), 1);  // a short message names the file
+  EXPECT_EQ(rec.shown[0].icon, MsgBox::Icon::Information);
+  EXPECT_TRUE(rec.lastText().contains(file)) << rec.lastText().toStdString();
+  EXPECT_EQ(QFile(file).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);  // private to the user
+
   const QString strings = QString::fromUtf8(zipEntry(file, "xl/sharedStrings.xml"));
   const QString sheet = QString::fromUtf8(zipEntry(file, "xl/worksheets/sheet1.xml"));
   ASSERT_FALSE(sheet.isEmpty());
+  EXPECT_TRUE(QString::fromUtf8(zipEntry(file, "xl/workbook.xml")).contains(QStringLiteral("name=\"工资发放表\"")));
+  EXPECT_TRUE(strings.contains(QStringLiteral("工资发放表　2026年12月")));  // the title row
+  EXPECT_TRUE(sheet.contains("<mergeCell ref=\"A1:C1\""));  // across the three columns
   for (const char* title : {"姓名", "金额", "备注"}) EXPECT_TRUE(strings.contains(QString::fromUtf8(title))) << title;
   EXPECT_FALSE(strings.contains(QStringLiteral("数量")));  // hidden column
   EXPECT_FALSE(strings.contains(QStringLiteral("代码")));
   EXPECT_TRUE(strings.contains(QStringLiteral("员工250")));
   EXPECT_TRUE(strings.contains(QStringLiteral("备注&lt;&amp;&gt;")));
-  EXPECT_TRUE(sheet.contains("<row r=\"251\""));  // title row and 250 rows
-  EXPECT_FALSE(sheet.contains("<row r=\"252\""));
+  EXPECT_TRUE(sheet.contains("<row r=\"252\""));  // title row, column titles and 250 rows
+  EXPECT_FALSE(sheet.contains("<row r=\"253\""));
   // amounts stay numbers: a plain value cell, not a shared string
-  EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"B2\"[^>]*><v>12.5</v></c>"))) << sheet.left(1500).toStdString();
-  EXPECT_FALSE(sheet.contains(QRegularExpression("<c r=\"B2\"[^>]*t=\"s\"")));
-  EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"B251\"[^>]*><v>3125</v></c>")));
+  EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"B3\"[^>]*><v>12.5</v></c>"))) << sheet.left(1500).toStdString();
+  EXPECT_FALSE(sheet.contains(QRegularExpression("<c r=\"B3\"[^>]*t=\"s\"")));
+  EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"B252\"[^>]*><v>3125</v></c>")));
+
+  // The next export starts in the folder used last; without a heading the
+  // window's title names the file and the sheet.
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("计件工序设置"));
+  chooser.answer(QString());
+  Setup::exportGrid(&g.grid, &window);
+  ASSERT_EQ(chooser.calls.size(), 2);
+  EXPECT_EQ(chooser.calls[1].dir, QDir(p.dir()).filePath(QStringLiteral("计件工序设置.xlsx")));
 }
 
 TEST(Setup, ExportFailuresAndCancels) {

@@ -6,7 +6,10 @@
 #include <QProcess>
 
 #include "TestEnv.h"
+#include "app/MainDM.h"
 #include "common/MyFun.h"
+#include "toolkit/DataGrid.h"
+#include "toolkit/DataSet.h"
 
 namespace reports {
 
@@ -68,6 +71,64 @@ struct Workshop {
       p.exec("insert into gzdata(xyear,xmonth,wkcode,f1,f2,f3,f4) values(2010,4,:p1,:p2,:p3,:p4,:p5)",
              {code, 1000.0 + n, n * 10.5, QString::number(n), 1000.0 + n + n * 10.5 + n});
     }
+  }
+};
+
+// The salary sheet as the salary window shows it: the month's rows in
+// department, then employee-code order, the two hidden code columns, the
+// fixed columns and the item columns.
+struct SheetGrid {
+  DataSet tmp;
+  DataGrid grid;
+  void load(int year, int month) {
+    Query xm(&db());
+    xm.setSql("select * from gzxm_m where xyear=:y and xmonth=:m order by xh");
+    xm.bind("y", year).bind("m", month);
+    xm.open();
+    tmp.close();
+    tmp.clearFields();
+    for (const char* f : {"bmcode", "tpcode", "bmname", "tpname", "wkcode", "wkname", "sex"})
+      tmp.addField(f, FieldType::String, 20);
+    QStringList items;
+    for (xm.first(); !xm.eof(); xm.next()) {
+      items << xm.str("fname");
+      tmp.addField(xm.str("fname"), FieldType::Float);
+    }
+    tmp.createTable();
+    Query q(&db());
+    q.setSql("select w.bmcode,w.tpcode,b.bmname,t.tpname,d.wkcode,wkname,sex" +
+             (items.isEmpty() ? QString() : "," + items.join(",")) +
+             " from gzdata d join worker w on d.wkcode=w.wkcode left join depart b on b.bmcode=w.bmcode"
+             " left join worker_tp t on t.tpcode=w.tpcode where xyear=:y and xmonth=:m"
+             " order by w.bmcode,w.wkcode");
+    q.bind("y", year).bind("m", month);
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+      tmp.append();
+      for (int c = 0; c < q.fieldCount(); ++c) tmp.setValue(tmp.fieldDef(c).name, q.field(c).value());
+      tmp.post();
+    }
+    QVector<GridColumn> cols;
+    const char* titles[] = {"", "", "部门名称", "职位名称", "员工代码", "员工姓名", "性别"};
+    for (int i = 0; i < tmp.fieldCount(); ++i) {
+      GridColumn c;
+      c.field = tmp.fieldDef(i).name;
+      if (i < 2) {
+        c.visible = false;
+        c.tag = 1;
+      } else if (i < 7) {
+        c.title = titles[i];
+        c.width = i == 6 ? 40 : 70;
+      } else {
+        xm.moveTo(i - 7);
+        c.title = xm.str("xmname");
+        c.width = 60;
+        c.displayFormat = "0.00";
+      }
+      cols << c;
+    }
+    grid.setDataSet(&tmp);
+    grid.setColumns(cols);
   }
 };
 

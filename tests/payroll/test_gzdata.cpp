@@ -194,8 +194,10 @@ TEST_F(GzDataTest, ColumnSettingsAreKeptPerModeAndTheGridExports) {
 
   FileDialog::Script files;
   files.answer(env->dir() + "april");
+  MsgBox::Recorder msgs;
   click("btnExport");
   EXPECT_TRUE(QFile::exists(env->dir() + "april.xlsx"));
+  EXPECT_TRUE(msgs.lastText().contains(env->dir() + "april.xlsx"));  // the message names the file
 }
 
 TEST_F(GzDataTest, ItemAddedAfterThePreparedMonthIsNotInIt) {

@@ -30,64 +30,6 @@ using namespace reports;
 
 namespace {
 
-// The salary sheet as the salary window shows it: the month's rows in
-// department, then employee-code order, the two hidden code columns, the
-// fixed columns and the item columns.
-struct SheetGrid {
-  DataSet tmp;
-  DataGrid grid;
-  void load(int year, int month) {
-    Query xm(&db());
-    xm.setSql("select * from gzxm_m where xyear=:y and xmonth=:m order by xh");
-    xm.bind("y", year).bind("m", month);
-    xm.open();
-    tmp.close();
-    tmp.clearFields();
-    for (const char* f : {"bmcode", "tpcode", "bmname", "tpname", "wkcode", "wkname", "sex"})
-      tmp.addField(f, FieldType::String, 20);
-    QStringList items;
-    for (xm.first(); !xm.eof(); xm.next()) {
-      items << xm.str("fname");
-      tmp.addField(xm.str("fname"), FieldType::Float);
-    }
-    tmp.createTable();
-    Query q(&db());
-    q.setSql("select w.bmcode,w.tpcode,b.bmname,t.tpname,d.wkcode,wkname,sex" +
-             (items.isEmpty() ? QString() : "," + items.join(",")) +
-             " from gzdata d join worker w on d.wkcode=w.wkcode left join depart b on b.bmcode=w.bmcode"
-             " left join worker_tp t on t.tpcode=w.tpcode where xyear=:y and xmonth=:m"
-             " order by w.bmcode,w.wkcode");
-    q.bind("y", year).bind("m", month);
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-      tmp.append();
-      for (int c = 0; c < q.fieldCount(); ++c) tmp.setValue(tmp.fieldDef(c).name, q.field(c).value());
-      tmp.post();
-    }
-    QVector<GridColumn> cols;
-    const char* titles[] = {"", "", "部门名称", "职位名称", "员工代码", "员工姓名", "性别"};
-    for (int i = 0; i < tmp.fieldCount(); ++i) {
-      GridColumn c;
-      c.field = tmp.fieldDef(i).name;
-      if (i < 2) {
-        c.visible = false;
-        c.tag = 1;
-      } else if (i < 7) {
-        c.title = titles[i];
-        c.width = i == 6 ? 40 : 70;
-      } else {
-        xm.moveTo(i - 7);
-        c.title = xm.str("xmname");
-        c.width = 60;
-        c.displayFormat = "0.00";
-      }
-      cols << c;
-    }
-    grid.setDataSet(&tmp);
-    grid.setColumns(cols);
-  }
-};
-
 QStringList pageTexts(const ReportEngine* engine) {
   QStringList out;
   for (const ReportPage& page : engine->pages())
@@ -137,7 +79,8 @@ TEST(Payslips, OneSlipPerRowInSheetOrderWithTheSameTitles) {
     for (const char* title : {"部门名称", "职位名称", "员工代码", "员工姓名", "性别", "基本工资", "计件工资", "奖金",
                               "应发工资合计"})
       EXPECT_EQ(t.count(title), 30) << title;
-    EXPECT_EQ(t.count("青禾木业有限公司　2010年4月工资条"), 30);
+    EXPECT_EQ(t.filter("青禾木业有限公司　2010年4月工资条").size(), 30);
+    EXPECT_TRUE(t.contains("青禾木业有限公司　2010年4月工资条　　生产一车间　员工002"));  // the slip's employee
     // Department 01 holds the even codes, 02 the odd ones; each in code order.
     QStringList codes;
     for (const QString& s : t)
@@ -261,7 +204,7 @@ TEST(GzSum, SumsPerDepartmentOfTheMonth) {
   EXPECT_EQ(win->loadedYear(), 2010);
   EXPECT_EQ(win->loadedMonth(), 4);
   DataGrid* g = win->grid;
-  ASSERT_EQ(g->columnCount(), 6);
+  ASSERT_EQ(g->columnCount(), 7);
   EXPECT_FALSE(g->isColumnVisible(0));
   EXPECT_EQ(g->column(0).tag, 1);
   EXPECT_EQ(g->column(1).title, "部门名称");
@@ -269,12 +212,14 @@ TEST(GzSum, SumsPerDepartmentOfTheMonth) {
   EXPECT_EQ(g->column(5).title, "应发工资合计");
   EXPECT_EQ(g->column(5).width, 60);
   EXPECT_EQ(g->column(5).displayFormat, "0.00");
-  // 办公室 has nobody; even codes are in 01, odd ones in 02.
-  ASSERT_EQ(win->tmp->recordCount(), 2);
-  double even = 0, odd = 0, evenF2 = 0, evenF3 = 0;
+  EXPECT_EQ(g->column(6).title, "人数");  // after the items: saved column choices keep their numbers
+  // 办公室 has nobody; even codes are in 01, odd ones in 02; then the total.
+  ASSERT_EQ(win->tmp->recordCount(), 3);
+  double even = 0, odd = 0, evenF2 = 0, evenF3 = 0, allF4 = 0;
   for (int n = 1; n <= 30; ++n) {
     (n % 2 ? odd : even) += 1000 + n;
     if (n % 2 == 0) evenF2 += n * 10.5, evenF3 += n;
+    allF4 += 1000.0 + n + n * 10.5 + n;
   }
   EXPECT_EQ(g->cellText(0, 1), "生产一车间");
   EXPECT_EQ(g->cellText(1, 1), "生产二车间");
@@ -282,15 +227,23 @@ TEST(GzSum, SumsPerDepartmentOfTheMonth) {
   EXPECT_EQ(g->cellText(1, 2), QString::number(odd, 'f', 2));
   EXPECT_EQ(g->cellText(0, 3), QString::number(evenF2, 'f', 2));
   EXPECT_EQ(g->cellText(0, 4), QString::number(evenF3, 'f', 2));  // the text item sums too
+  EXPECT_EQ(g->cellText(0, 6), "15");
+  EXPECT_EQ(g->cellText(1, 6), "15");
+  EXPECT_EQ(g->cellText(2, 1), "合计");
+  EXPECT_EQ(g->cellText(2, 2), QString::number(even + odd, 'f', 2));
+  EXPECT_EQ(g->cellText(2, 5), QString::number(allF4, 'f', 2));
+  EXPECT_EQ(g->cellText(2, 6), "30");
 
-  // A month whose items were never prepared: only the department column.
+  // A month whose items were never prepared: the department and the count.
   w.p.exec("insert into gzdata(xyear,xmonth,wkcode) values(2010,5,'001')");
   win->edtMonth->setYearMonth(2010, 5);
   win->btnQuery->trigger();
-  ASSERT_EQ(g->columnCount(), 2);
-  EXPECT_EQ(g->visibleColumns(), (QVector<int>{1}));
-  ASSERT_EQ(win->tmp->recordCount(), 1);
+  ASSERT_EQ(g->columnCount(), 3);
+  EXPECT_EQ(g->visibleColumns(), (QVector<int>{1, 2}));
+  ASSERT_EQ(win->tmp->recordCount(), 2);
   EXPECT_EQ(g->cellText(0, 1), "生产二车间");
+  EXPECT_EQ(g->cellText(1, 1), "合计");
+  EXPECT_EQ(g->cellText(1, 2), "1");
 
   // The command again brings the same window back, maximised.
   area.subWindowList()[0]->showNormal();
@@ -338,7 +291,7 @@ TEST(GzSum, SettingsAndExport) {
   EXPECT_FALSE(dialog);
 
   win->btnQuery->trigger();
-  EXPECT_EQ(win->grid->visibleColumns(), (QVector<int>{1, 2, 4, 5}));
+  EXPECT_EQ(win->grid->visibleColumns(), (QVector<int>{1, 2, 4, 5, 6}));
   whenModal("TfrmSetup", [&](QWidget* d) {
     dialog = true;
     d->close();
@@ -348,8 +301,10 @@ TEST(GzSum, SettingsAndExport) {
 
   FileDialog::Script files;
   files.answer(w.p.dir() + "sum");
+  MsgBox::Recorder msgs;
   win->btnExport->trigger();
   EXPECT_TRUE(QFileInfo::exists(w.p.dir() + "sum.xlsx"));
+  EXPECT_EQ(msgs.shown.size(), 1);
 
   if (!qEnvironmentVariable("QH_REPORT_PNG").isEmpty()) {
     win->resize(900, 300);

@@ -245,14 +245,14 @@ TEST(PieceworkEntry, RefusedSaveLeavesNeitherHeaderNorLines) {
   Entry e;
   e.p.exec(
       "create trigger refuse_line before insert on jjdata_d when new.wkcode='0002' "
-      "begin select raise(abort,'line refused'); end");
+      "begin select raise(abort,'磁盘已满'); end");
   e.chooseProcess();
   e.newLine();
   e.typeCell("0001");
   e.newLine();
   e.typeCell("0002");
   e.save();
-  EXPECT_EQ(e.rec.lastText(), "保存失败(line refused)");
+  EXPECT_EQ(e.rec.lastText(), "保存失败(磁盘已满)");
   EXPECT_EQ(e.rec.shown.last().caption, "错误");
   EXPECT_EQ(e.p.scalar("select count(*) from jjdata").toInt(), 0);
   EXPECT_EQ(e.p.scalar("select count(*) from jjdata_d").toInt(), 0);

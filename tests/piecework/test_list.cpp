@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QPrinter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -273,7 +274,13 @@ TEST(PieceworkList, PrintoutToPdf) {
   QString path = qEnvironmentVariable("PIECEWORK_PRINTOUT", m.p.dir() + "list.pdf");
   ASSERT_TRUE(GridPrinter::printToPdf(list.dataGrid(), o, path));
   EXPECT_GT(QFile(path).size(), 1000);
+  // Sixteen columns of the line view print largest across a landscape page;
+  // the record view's fit a portrait one.
+  QPrinter printer(QPrinter::HighResolution);
+  GridPrinter::setUpPage(&printer, list.dataGrid(), o);
+  EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
   list.run(recordView());
-  EXPECT_FALSE(list.printOptions().landscape);
+  GridPrinter::setUpPage(&printer, list.dataGrid(), list.printOptions());
+  EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
   ASSERT_TRUE(GridPrinter::printToPdf(list.dataGrid(), list.printOptions(), path + ".records.pdf"));
 }

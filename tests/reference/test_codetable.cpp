@@ -90,6 +90,8 @@ TEST_F(CodeTable, DefaultCodeFollowsWidthAndTextOrder) {
       {"3", {"001", "017", "002"}, "018"},
       {"0", {"9", "10"}, "10"},
       {"2", {"05", "A01"}, "01"},
+      {"2", {"9223372036854775806"}, "9223372036854775807"},
+      {"2", {"9223372036854775807"}, ""},  // no code past the largest whole number, never a negative one
   };
   for (const Case& c : cases) {
     prog.exec("delete from jjgz");

@@ -333,8 +333,10 @@ TEST_F(Roster, ColumnSettingsExportAndPrintWorkOnTheGrid) {
 
   FileDialog::Script files;
   files.answer(prog.dir() + "roster");
+  MsgBox::Recorder msgs;
   trigger(w, "btnExport");
   EXPECT_TRUE(QFile::exists(prog.dir() + "roster.xlsx"));
+  EXPECT_TRUE(msgs.lastText().contains(prog.dir() + "roster.xlsx"));  // the message names the file
 
   bool preview = false;
   whenModal("GridPrintPreview", [&](QWidget* d) {

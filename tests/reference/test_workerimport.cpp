@@ -95,10 +95,10 @@ TEST_F(RosterImport, StoresGoodRowsUpdatesExistingEmployeesAndShowsEveryRefusal)
                               "员工代码“0014”与第13行重复",
                           }));
     const QStringList rows = importing::shown(d);
-    EXPECT_EQ(rows[0], "2|修改|0001|张三丰|[01]一车间|男|[01]组长|110101199001011234|||13800138000|2009-03-01||计件|在职|老员工|");
-    EXPECT_EQ(rows[1], "3|新增|0002|李四|[02]二车间|女|[02]工人|11010119950505002X||||2026-03-05||按月|在职||");
-    EXPECT_TRUE(rows[11].startsWith("13|新增|0014|陈三|[03]包装|")) << rows[11].toStdString();
-    EXPECT_TRUE(rows[2].startsWith("4|不导入|0005|王五|[09]|")) << rows[2].toStdString();
+    EXPECT_EQ(rows[0], "2|修改||0001|张三丰|[01]一车间|男|[01]组长|110101199001011234|||13800138000|2009-03-01||计件|在职|老员工");
+    EXPECT_EQ(rows[1], "3|新增||0002|李四|[02]二车间|女|[02]工人|11010119950505002X||||2026-03-05||按月|在职|");
+    EXPECT_TRUE(rows[11].startsWith("13|新增||0014|陈三|[03]包装|")) << rows[11].toStdString();
+    EXPECT_TRUE(rows[2].startsWith("4|不导入|部门“[09]”不存在|0005|王五|[09]|")) << rows[2].toStdString();
 
     d->chkRefused->setChecked(true);
     EXPECT_EQ(d->grid->model()->rowCount(), 10);
@@ -124,13 +124,13 @@ TEST_F(RosterImport, CancelAndAFailureHalfWayStoreNothing) {
   EXPECT_TRUE(msgs.texts().isEmpty());
 
   // the store refuses the third row, after two were written
-  prog.exec("create trigger refuse before insert on worker when new.wkcode='0003' begin select raise(abort,'no'); end");
+  prog.exec("create trigger refuse before insert on worker when new.wkcode='0003' begin select raise(abort,'磁盘已满'); end");
   importFile(path, [&](TfrmImport* d) {
     importing::press(d, d->btnImport);
     EXPECT_TRUE(d->isVisible()) << "the preview stays for another try or cancel";
     importing::press(d, d->btnCancel);
   });
-  EXPECT_EQ(msgs.texts(), QStringList{"导入失败：写入文件第4行时数据库拒绝保存。已全部撤销，没有写入任何数据。"});
+  EXPECT_EQ(msgs.texts(), QStringList{"导入失败：文件第4行不能写入(磁盘已满)。已全部撤销，没有写入任何数据。"});
   EXPECT_EQ(msgs.shown.last().caption, "错误");
   EXPECT_EQ(workers(), before);
 }

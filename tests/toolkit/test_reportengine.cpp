@@ -290,6 +290,7 @@ TEST(ReportEngine, PdfCarriesTheText) {
 }
 
 TEST(ReportPreview, ZoomsSavesPdfAndCloses) {
+  TestProgram p;  // the chooser remembers its folder in config.ini
   QTemporaryDir dir;
   ReportEngine engine;
   ASSERT_TRUE(engine.loadFromText(kSlip));
@@ -313,8 +314,10 @@ TEST(ReportPreview, ZoomsSavesPdfAndCloses) {
   ASSERT_TRUE(shown);
   ASSERT_EQ(files.calls.size(), 1);
   EXPECT_EQ(files.calls[0].kind, "save");
+  EXPECT_TRUE(files.calls[0].dir.endsWith("/工资条")) << files.calls[0].dir.toStdString();
   EXPECT_TRUE(pdfText(dir.filePath("slips.pdf")).contains("员工12"));
-  EXPECT_TRUE(msgs.shown.isEmpty());
+  ASSERT_EQ(msgs.shown.size(), 1);
+  EXPECT_TRUE(msgs.lastText().contains(dir.filePath("slips.pdf")));
 }
 
 TEST(ReportPreview, NoPreviewWithoutALayout) {
