@@ -11,6 +11,7 @@
 class DataGrid;
 class MonthPicker;
 class QAction;
+class QLabel;
 
 // The monthly salary sheet: one row per employee, one column per salary item
 // of the month's item copy. Mode 0 enters and calculates, modes 1 and 2 are
@@ -42,6 +43,7 @@ class TfrmGzData : public TChildWindow {
  protected:
   // Asks before values typed since the last calculation are dropped.
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void btnLoadClick();
@@ -62,6 +64,8 @@ class TfrmGzData : public TChildWindow {
   void unload();
   void defineSheet();
   bool commitEdit();
+  QString keyHint() const;
+  void readOnlyCellTyped(int column);
   bool settleTypedValues();
   bool calculateAndSave();
   QString itemTitle(int field) const { return itemTitle_.value(tmp.fieldDef(field).name.toLower()); }
@@ -86,6 +90,7 @@ class TfrmGzData : public TChildWindow {
   DataSet tmp;
   DataGrid* grid = nullptr;
   MonthPicker* edtMonth = nullptr;
+  QLabel* lblHint = nullptr;
   QAction* btnCalc = nullptr;
   QAction* btnRegen = nullptr;
   QAction* btnStaff = nullptr;
