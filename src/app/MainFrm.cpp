@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -103,26 +104,33 @@ QAction* TfrmMain::addButton(const QString& name, const QString& caption, int ta
 void TfrmMain::buildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu1");
-  auto top = [&](const QString& name, const QString& caption) {
+  // Alt and a letter opens a menu; the captions keep their text, so the
+  // letter is a shortcut of its own rather than an "&" in the caption.
+  auto top = [&](const QString& name, const QString& caption, Qt::Key letter) {
     QMenu* m = bar->addMenu(caption);
     m->setObjectName(name);
     m->menuAction()->setObjectName(name);
     m->menuAction()->setProperty("Tag", 0);
+    auto* access = new QShortcut(QKeySequence(Qt::ALT | letter), this);
+    access->setObjectName(name + "Key");
+    connect(access, &QShortcut::activated, this, [bar, m] {
+      if (m->menuAction()->isVisible() && m->menuAction()->isEnabled()) bar->setActiveAction(m->menuAction());
+    });
     topMenus_ << m;
     return m;
   };
 
-  mnuDaily_ = top("mnuDaily", QStringLiteral("【日常处理】"));
+  mnuDaily_ = top("mnuDaily", QStringLiteral("【日常处理】"), Qt::Key_D);
   addItem(mnuDaily_, "miJjData", QStringLiteral("计件数据录入"), 1001);
   addItem(mnuDaily_, "miGzData", QStringLiteral("工资数据录入"), 1003);
   addItem(mnuDaily_, "miJzNext", QStringLiteral("结转下月"), 1005);
 
-  mnuReport_ = top("mnuReport", QStringLiteral("【工资报表】"));
+  mnuReport_ = top("mnuReport", QStringLiteral("【工资报表】"), Qt::Key_R);
   addItem(mnuReport_, "miGzBar", QStringLiteral("打印工资条"), 1301);
   addItem(mnuReport_, "miGzFf", QStringLiteral("工资发放表"), 1303);
   addItem(mnuReport_, "miGzSum", QStringLiteral("工资汇总表"), 1305);
 
-  mnuSetup_ = top("mnuSetup", QStringLiteral("【初始设置】"));
+  mnuSetup_ = top("mnuSetup", QStringLiteral("【初始设置】"), Qt::Key_S);
   mnuSetup_->menuAction()->setProperty("Tag", 1);
   addItem(mnuSetup_, "miJjgz", QStringLiteral("计件工种设置"), 1503);
   addItem(mnuSetup_, "miJjgx", QStringLiteral("计件工序设置"), 1505);
@@ -135,17 +143,17 @@ void TfrmMain::buildMenus() {
   addItem(mnuSetup_, "miWorkerType", QStringLiteral("职位设置"), 1513);
   addItem(mnuSetup_, "miWorker", QStringLiteral("员工名册管理"), 1515);
 
-  mnuOperator_ = top("mnuOperator", QStringLiteral("【操作员】"));
+  mnuOperator_ = top("mnuOperator", QStringLiteral("【操作员】"), Qt::Key_O);
   addItem(mnuOperator_, "miOperator", QStringLiteral("操作员管理"), 1701);
   addItem(mnuOperator_, "miOperatorRole", QStringLiteral("设定权限"), 1703);
   addItem(mnuOperator_, "miOperatorPwd", QStringLiteral("修改密码"), 1705);
 
-  mnuMaint_ = top("mnuMaint", QStringLiteral("【系统维护】"));
+  mnuMaint_ = top("mnuMaint", QStringLiteral("【系统维护】"), Qt::Key_M);
   addItem(mnuMaint_, "miInit", QStringLiteral("数据初始化"), 1901);
   addItem(mnuMaint_, "miBackup", QStringLiteral("数据备份"), 1903);
   addItem(mnuMaint_, "miRestore", QStringLiteral("数据恢复"), 1905);
 
-  mnuHelp_ = top("mnuHelp", QStringLiteral("【系统帮助】"));
+  mnuHelp_ = top("mnuHelp", QStringLiteral("【系统帮助】"), Qt::Key_H);
   addItem(mnuHelp_, "miHelp", QStringLiteral("帮助主题"), 2101);
   addItem(mnuHelp_, "miAbout", QStringLiteral("关于..."), 2105);
   connect(mnuHelp_, &QMenu::aboutToShow, this, &TfrmMain::fillWindowList);

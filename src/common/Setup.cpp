@@ -1,14 +1,17 @@
 #include "common/Setup.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
+#include <utility>
 #include <xlsxwriter.h>
 
 #include "common/MyFun.h"
@@ -22,6 +25,71 @@ QString colKey(int i) { return QStringLiteral("col") + QString::number(i); }
 bool shownIn(const QString& section, int i) {
   return MyFun::readIni(section, colKey(i), QStringLiteral("1")) == QLatin1String("1");
 }
+
+QString widthKey(int i) { return QStringLiteral("w") + QString::number(i); }
+constexpr int kMinWidth = 8;
+constexpr int kMaxWidth = 2000;
+
+void applyWidths(const QString& section, DataGrid* grid) {
+  for (int i = 0; i < grid->columnCount(); ++i) {
+    bool ok = false;
+    const int w = MyFun::readIni(section, widthKey(i)).trimmed().toInt(&ok);
+    if (ok && w >= kMinWidth && w <= kMaxWidth && w != grid->column(i).width)
+      grid->updateColumn(i, [w](GridColumn& c) { c.width = w; });
+  }
+}
+
+// Remembers the widths the user drags in a grid's header. A drag ends with
+// the button's release; each column it resized is then kept by the grid and
+// written once to the section the grid was last loaded with. Widths the
+// program sets are not written.
+class WidthKeeper : public QObject {
+ public:
+  explicit WidthKeeper(DataGrid* grid) : QObject(grid), grid_(grid) {
+    setObjectName("widthKeeper");
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+      if (pressed_ && width > 0 && !resized_.contains(column)) resized_ << column;
+    });
+    grid->horizontalHeader()->viewport()->installEventFilter(this);
+  }
+  static WidthKeeper* of(DataGrid* grid) {
+    auto* keeper = static_cast<WidthKeeper*>(grid->findChild<QObject*>("widthKeeper", Qt::FindDirectChildrenOnly));
+    return keeper ? keeper : new WidthKeeper(grid);
+  }
+  QString section;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+      pressed_ = true;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      pressed_ = false;
+      save();
+    }
+    return false;
+  }
+
+ private:
+  void save() {
+    const QList<int> resized = std::exchange(resized_, {});
+    for (int column : resized) {
+      if (column >= grid_->columnCount() || grid_->isColumnHidden(column)) continue;
+      const int width = grid_->columnWidth(column);
+      if (width < kMinWidth) continue;
+      grid_->updateColumn(column, [width](GridColumn& c) { c.width = width; });
+      try {
+        MyFun::writeIni(section, widthKey(column), QString::number(width));
+      } catch (const std::exception& e) {
+        MsgBox::error(QString::fromUtf8(e.what()), QStringLiteral("提示"), grid_);
+        return;
+      }
+    }
+  }
+
+  DataGrid* grid_;
+  bool pressed_ = false;
+  QList<int> resized_;
+};
 
 bool isNumber(const QVariant& v) {
   switch (v.typeId()) {
@@ -63,6 +131,8 @@ void loadColumns(const QString& section, DataGrid* grid) {
   if (!grid) return;
   for (int i = 0; i < grid->columnCount(); ++i)
     if (grid->column(i).tag == 0) grid->setColumnVisible(i, shownIn(section, i));
+  applyWidths(section, grid);
+  WidthKeeper::of(grid)->section = section;
 }
 
 void showDialog(QWidget* parent, const QString& section, DataGrid* grid) {

@@ -12,7 +12,9 @@ class QGroupBox;
 // key "col" + column number, "1" shows and anything else hides. Columns with
 // Tag 1 are the window's own business and are never touched.
 namespace Setup {
-// Applies the saved choice to the grid's ordinary columns.
+// Applies the saved choice to the grid's ordinary columns and the saved
+// widths ("w" + column number) to all of them; from then on a width the user
+// drags in the grid's header is written to the same section.
 void loadColumns(const QString& section, DataGrid* grid);
 // The "设置" button: the column settings dialog over the grid, modal.
 void showDialog(QWidget* parent, const QString& section, DataGrid* grid);

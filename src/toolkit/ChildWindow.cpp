@@ -7,6 +7,7 @@
 #include <QToolBar>
 
 #include "common/MyFun.h"
+#include "toolkit/CommandKeys.h"
 
 TChildWindow::TChildWindow(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -32,6 +33,16 @@ QAction* TChildWindow::addTool(const char* objectName, const QString& text, QSty
   a->setObjectName(QString::fromLatin1(objectName));
   if (QWidget* w = toolBar_->widgetForAction(a)) w->setObjectName(a->objectName());
   return a;
+}
+
+// By then the window has all its commands, and a mode has removed the ones
+// it does not offer.
+bool TChildWindow::event(QEvent* event) {
+  if (event->type() == QEvent::Show && !keysBound_) {
+    keysBound_ = true;
+    CommandKeys::bind(this, toolBar_);
+  }
+  return QWidget::event(event);
 }
 
 // The toolbar lives in the main window's tool area while the window is open;

@@ -25,7 +25,10 @@ class TChildWindow : public QWidget {
   // and its tool button carry the given object name.
   QToolBar* createOwnToolBar(const QString& title, const QString& objectName);
   QAction* addTool(const char* objectName, const QString& text, QStyle::StandardPixmap icon);
+  // When first shown, the window's commands get their keys (CommandKeys).
+  bool event(QEvent* event) override;
 
  private:
   QPointer<QToolBar> toolBar_;
+  bool keysBound_ = false;
 };

@@ -14,6 +14,8 @@ const QVector<Entry>& table() {
       {"btnQuery", QKeySequence(Qt::Key_F5)},                           // 查询
       {"btnCalc", QKeySequence(Qt::Key_F9)},                            // 计算
       {"btnRegen", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},     // 重新生成
+      {"btnUpdateStaff", QKeySequence(Qt::CTRL | Qt::Key_U)},           // 更新人员
+      {"btnUpdateStaff", QKeySequence(Qt::CTRL | Qt::Key_U)},           // 更新人员
       {"btnAppend", QKeySequence(Qt::Key_Insert)},                      // 增加
       {"btnMdy", QKeySequence(Qt::Key_F2)},                             // 修改
       {"btnDel", QKeySequence(Qt::CTRL | Qt::Key_Delete)},              // 删除
@@ -25,6 +27,9 @@ const QVector<Entry>& table() {
       {"btnLocate", QKeySequence(Qt::CTRL | Qt::Key_G)},                // 定位
       {"btnSetup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},     // 设置
       {"btnExport", QKeySequence(Qt::CTRL | Qt::Key_E)},                // 导出
+      {"btnImport", QKeySequence(Qt::CTRL | Qt::Key_I)},                // 导入
+      {"btnTax", QKeySequence(Qt::CTRL | Qt::Key_T)},                   // 税率表
+      {"btnBank", QKeySequence(Qt::CTRL | Qt::Key_B)},                  // 代发文件
       {"btnExit", QKeySequence(Qt::CTRL | Qt::Key_W)},                  // 退出
       {"btnClose", QKeySequence(Qt::CTRL | Qt::Key_W)},                 // 退出
   };
@@ -54,7 +59,7 @@ void bind(QWidget* window, QToolBar* ownBar) {
       if (key.isEmpty() || !action->shortcut().isEmpty()) continue;
       action->setShortcut(key);
       action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-      action->setToolTip(withKey(action->text(), key));
+      action->setToolTip(withKey(action->toolTip(), key));
       window->addAction(action);
     }
   }
@@ -62,7 +67,7 @@ void bind(QWidget* window, QToolBar* ownBar) {
     QKeySequence key = keyFor(button->objectName());
     if (key.isEmpty() || button->property("commandKey").isValid()) continue;
     button->setProperty("commandKey", key);
-    button->setToolTip(withKey(button->text(), key));
+    button->setToolTip(withKey(button->toolTip().isEmpty() ? button->text() : button->toolTip(), key));
     auto* action = new QAction(button);
     action->setShortcut(key);
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);

@@ -9,10 +9,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <cmath>
 
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "toolkit/GridFind.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/NumEdit.h"
 
 namespace {
 // Information fields are shaded like the system's tooltips.
@@ -135,7 +138,10 @@ class DataGridDelegate : public QStyledItemDelegate {
       return;
     }
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-      if (edit->text() != index.data(Qt::EditRole).toString()) model->setData(index, edit->text(), Qt::EditRole);
+      // "1,000" and full-width digits go in as the number they are
+      QString text = edit->text();
+      if (!grid_->numberText(index.column(), &text)) text = edit->text();
+      if (text != index.data(Qt::EditRole).toString()) model->setData(index, text, Qt::EditRole);
     }
   }
 
@@ -267,7 +273,7 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
   } catch (const Abort&) {
     return false;
   } catch (const std::exception& e) {
-    MsgBox::error(QString::fromUtf8(e.what()), QStringLiteral("错误"), grid_);
+    MsgBox::error(ErrorText::of(e), QStringLiteral("错误"), grid_);
     return false;
   }
   return true;
@@ -410,7 +416,7 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
     ds_->moveTo(current.row());
   } catch (const Abort&) {
   } catch (const std::exception& e) {
-    MsgBox::error(QString::fromUtf8(e.what()), QStringLiteral("错误"), this);
+    MsgBox::error(ErrorText::of(e), QStringLiteral("错误"), this);
   }
   // the move may have been refused or may have dropped an empty new row
   if (ds_->recNo() != current.row() || !ds_->isActive()) {
@@ -426,7 +432,7 @@ bool DataGrid::appendRow() {
   } catch (const Abort&) {
     return false;
   } catch (const std::exception& e) {
-    MsgBox::error(QString::fromUtf8(e.what()), QStringLiteral("错误"), this);
+    MsgBox::error(ErrorText::of(e), QStringLiteral("错误"), this);
     return false;
   }
   QVector<int> vis = visibleColumns();
@@ -505,10 +511,40 @@ QString DataGrid::pickRefusal(int column, const QString& typed) const {
   return QStringLiteral("“%1”不在“%2”的列表中，请从列表中选择").arg(typed.trimmed(), columns_[column].title);
 }
 
+bool DataGrid::numberText(int column, QString* text) const {
+  const int f = ds_ ? ds_->fieldIndex(columns_[column].field) : -1;
+  if (f < 0) return true;
+  const FieldType type = ds_->fieldDef(f).type;
+  if (type != FieldType::Float && type != FieldType::Integer) return true;
+  if (text->trimmed().isEmpty()) return true;
+  double d;
+  if (!NumEdit::readNumber(*text, &d)) return false;
+  if (type == FieldType::Integer) {
+    if (d != std::floor(d) || std::fabs(d) > 9e15) return false;
+    *text = QString::number(qint64(d));
+  } else {
+    *text = QString::number(d, 'g', 15);
+  }
+  return true;
+}
+
 bool DataGrid::takeEditorText(QWidget* editor) {
   auto* combo = qobject_cast<QComboBox*>(editor);
   int column = currentColumn();
-  if (!combo || column < 0) return true;
+  if (column < 0) return true;
+  if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+    QString text = edit->text();
+    if (numberText(column, &text)) {
+      if (text != edit->text()) edit->setText(text);
+      return true;
+    }
+    MsgBox::error(QStringLiteral("“%1”不是有效的数值：%2").arg(columns_[column].title, edit->text().trimmed()),
+                  QStringLiteral("提示"), this);
+    edit->setFocus();
+    edit->selectAll();
+    return false;
+  }
+  if (!combo) return true;
   QString text = combo->currentText();
   if (pickEntry(column, &text)) {
     if (text != combo->currentText()) combo->setEditText(text);

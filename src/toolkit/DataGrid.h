@@ -79,9 +79,14 @@ class DataGrid : public QTableView {
   // stays empty. False when the text names no entry.
   bool pickEntry(int column, QString* text) const;
   QString pickRefusal(int column, const QString& typed) const;
-  // The editor's text as the cell will take it; false after telling the user
-  // why it is refused.
+  // The editor's text as the cell will take it: a number cell takes what a
+  // number box takes ("1,000", full-width digits), written plainly. False
+  // after telling the user why it is refused; the editor keeps the focus.
   bool takeEditorText(QWidget* editor);
+  // For a number cell, the typed text as a plain number; false when it is none.
+  bool numberText(int column, QString* text) const;
+  // The first visible column that can be typed into.
+  int firstEditableColumn() const;
 
  signals:
   void editButtonClicked(int column);
@@ -102,7 +107,6 @@ class DataGrid : public QTableView {
   void applyColumns();
   void followDataSet();
   bool appendRow();
-  int firstEditableColumn() const;
 
   QPointer<DataSet> ds_;
   DataGridModel* model_;

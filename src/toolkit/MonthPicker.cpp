@@ -9,3 +9,8 @@ MonthPicker::MonthPicker(QWidget* parent, const QString& format) : QDateEdit(par
 }
 
 void MonthPicker::setYearMonth(int year, int month) { setDate(QDate(year, month, 1)); }
+
+void MonthPicker::focusInEvent(QFocusEvent* event) {
+  QDateEdit::focusInEvent(event);
+  setCurrentSection(QDateTimeEdit::MonthSection);
+}

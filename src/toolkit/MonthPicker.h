@@ -15,4 +15,9 @@ class MonthPicker : public QDateEdit {
 
  signals:
   void monthChanged(int year, int month);
+
+ protected:
+  // Entering the picker puts the arrows on the month, the part a clerk
+  // changes; Left reaches the year.
+  void focusInEvent(QFocusEvent* event) override;
 };

@@ -5,11 +5,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
 #include "TestEnv.h"
 #include "app/Login.h"
+#include "app/MainFrm.h"
 #include "store/Password.h"
 #include "toolkit/MsgBox.h"
 
@@ -36,4 +39,28 @@ TEST(LoginKeyboard, EnterOnTheFocusedLoginButtonLogsIn) {
   QTest::keyClick(login.btnLogin, Qt::Key_Return);
   EXPECT_TRUE(rec.shown.isEmpty());
   EXPECT_EQ(login.result(), QDialog::Accepted);
+}
+
+// Alt and a letter open each main menu; the captions stay as they are.
+TEST(MainKeyboard, AltLettersOpenTheMainMenus) {
+  TestProgram p;
+  TfrmMain w;
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const struct {
+    Qt::Key letter;
+    const char* menu;
+  } keys[] = {{Qt::Key_D, "【日常处理】"}, {Qt::Key_R, "【工资报表】"}, {Qt::Key_S, "【初始设置】"},
+              {Qt::Key_O, "【操作员】"},   {Qt::Key_M, "【系统维护】"}, {Qt::Key_H, "【系统帮助】"}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.menu);
+    QTest::keyClick(&w, k.letter, Qt::AltModifier);
+    QAction* active = w.menuBar()->activeAction();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->text(), QString::fromUtf8(k.menu));
+    ASSERT_TRUE(waitFor([&] { return active->menu()->isVisible(); }));
+    active->menu()->close();
+    w.menuBar()->setActiveAction(nullptr);
+  }
 }

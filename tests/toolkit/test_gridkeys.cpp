@@ -8,6 +8,7 @@
 
 #include "toolkit/DataGrid.h"
 #include "toolkit/DataSet.h"
+#include "toolkit/MsgBox.h"
 
 namespace {
 struct Sheet {
@@ -73,4 +74,38 @@ TEST(GridKeys, KeysOnAReadOnlyCellAreReportedNotSearched) {
   EXPECT_EQ(typed.at(0).at(0).toInt(), 0);
   EXPECT_EQ(s.grid.currentIndex().row(), 0);
   EXPECT_EQ(s.column(0), "甲|乙|丙");
+}
+
+// A number cell takes what a number box takes, and keeps the focus on
+// anything else: Enter and the arrows do not get past it.
+TEST(GridKeys, NumberCellsTakeSeparatorsAndFullWidthAndRefuseWords) {
+  MsgBox::Recorder rec;
+  Sheet s;
+  s.grid.setCurrentCell(0, 1);
+  s.keys("1,000");
+  s.press(Qt::Key_Down);
+  s.keys("１２．５");
+  s.press(Qt::Key_Return);
+  EXPECT_TRUE(rec.texts().isEmpty());
+  EXPECT_EQ(s.column(1), "1000.00|12.50|");
+
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Up}) {
+    rec.clear();
+    s.grid.setCurrentCell(2, 1);
+    s.keys("病假");
+    s.press(key);
+    EXPECT_EQ(rec.texts(), QStringList{"“工资”不是有效的数值：病假"});
+    QWidget* editor = s.grid.indexWidget(s.grid.currentIndex());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(s.grid.currentIndex().row(), 2);
+    s.press(Qt::Key_Escape);
+  }
+  EXPECT_EQ(s.column(1), "1000.00|12.50|");
+  // a save's commit is refused the same way
+  s.grid.setCurrentCell(2, 1);
+  s.keys("1.2.3");
+  rec.clear();
+  EXPECT_FALSE(s.grid.commitEditor());
+  EXPECT_EQ(rec.texts(), QStringList{"“工资”不是有效的数值：1.2.3"});
 }

@@ -1,0 +1,74 @@
+// Leading columns that stay in view when a grid scrolls right.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+
+#include "toolkit/DataGrid.h"
+#include "toolkit/DataSet.h"
+#include "toolkit/FrozenColumns.h"
+
+namespace {
+// A salary-like sheet: code and name, then many item columns.
+struct Sheet {
+  DataSet ds;
+  DataGrid grid;
+  explicit Sheet(int items = 20) {
+    ds.addField("wkcode", FieldType::String, 10);
+    ds.addField("wkname", FieldType::String, 20);
+    for (int i = 1; i <= items; ++i) ds.addField("f" + QString::number(i), FieldType::Float);
+    ds.createTable();
+    for (int r = 0; r < 5; ++r) {
+      ds.append();
+      ds.setValue("wkcode", QString("000%1").arg(r + 1));
+      ds.setValue("wkname", QStringLiteral("员工%1").arg(r + 1));
+      ds.post();
+    }
+    QVector<GridColumn> cols;
+    GridColumn code{"wkcode", QStringLiteral("员工代码"), 70};
+    code.infoColor = code.readOnly = true;
+    GridColumn name{"wkname", QStringLiteral("员工姓名"), 70};
+    name.infoColor = name.readOnly = true;
+    cols << code << name;
+    for (int i = 1; i <= items; ++i) cols << GridColumn{"f" + QString::number(i), QStringLiteral("项目%1").arg(i), 60};
+    grid.setDataSet(&ds);
+    grid.setColumns(cols);
+    grid.resize(500, 300);
+  }
+};
+
+}  // namespace
+
+TEST(FrozenColumns, StayInViewWhenTheGridScrollsRight) {
+  Sheet s;
+  auto* frozen = new FrozenColumns(&s.grid, 2);
+  s.grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.grid));
+  EXPECT_EQ(frozen->frozenWidth(), 140);
+  for (int c = 0; c < s.grid.columnCount(); ++c) EXPECT_EQ(frozen->isColumnHidden(c), c >= 2) << c;
+
+  // to the last column: the grid scrolls, the code and name stay put
+  s.grid.setCurrentCell(2, s.grid.columnCount() - 1);
+  EXPECT_GT(s.grid.horizontalScrollBar()->value(), 0);
+  EXPECT_TRUE(frozen->isVisible());
+  EXPECT_EQ(frozen->geometry().left(), s.grid.viewport()->geometry().left());
+  EXPECT_EQ(frozen->indexAt(QPoint(100, 10)).column(), 1);
+  EXPECT_EQ(frozen->verticalScrollBar()->value(), s.grid.verticalScrollBar()->value());
+
+  // back left, one cell at a time: the current cell never hides under them
+  for (int c = s.grid.columnCount() - 2; c >= 2; --c) {
+    QTest::keyClick(&s.grid, Qt::Key_Left);
+    ASSERT_EQ(s.grid.currentColumn(), c);
+    EXPECT_GE(s.grid.visualRect(s.grid.currentIndex()).left(), frozen->frozenWidth()) << c;
+  }
+
+  // a frozen column hidden or widened is followed
+  s.grid.setColumnVisible(0, false);
+  QTest::qWait(20);  // followed when the grid repaints
+  EXPECT_TRUE(frozen->isColumnHidden(0));
+  EXPECT_EQ(frozen->frozenWidth(), 70);
+  s.grid.setColumnWidth(1, 90);
+  EXPECT_EQ(frozen->columnWidth(1), 90);
+  EXPECT_EQ(frozen->width(), 90);
+}
