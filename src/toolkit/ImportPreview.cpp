@@ -25,7 +25,7 @@ const QString kKind = QStringLiteral("Import");
 // titles is said in a message. False: nothing to import.
 bool chooseFile(QWidget* parent, const QString& caption, const QStringList& knownTitles, ImportTable* table,
                 QString* path) {
-  const QString name = FileDialog::getOpenFileName(parent, caption, FileDialog::lastFolder(kKind),
+  const QString name = FileDialog::getImportFileName(parent, kKind, caption,
                                                    QStringLiteral("Excel 工作簿或CSV文件 (*.xlsx *.csv *.txt)"));
   if (name.isEmpty()) return false;
   QString why;

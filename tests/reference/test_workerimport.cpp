@@ -122,6 +122,10 @@ TEST_F(RosterImport, CancelAndAFailureHalfWayStoreNothing) {
   importFile(path, [&](TfrmImport* d) { importing::press(d, d->btnCancel); });
   EXPECT_EQ(workers(), before);
   EXPECT_TRUE(msgs.texts().isEmpty());
+  // the next import starts in the folder the file came from
+  files.answer(QString());
+  win->btnImport->trigger();
+  EXPECT_EQ(QDir(files.calls.last().dir), QDir(dir.path()));
 
   // the store refuses the third row, after two were written
   prog.exec("create trigger refuse before insert on worker when new.wkcode='0003' begin select raise(abort,'磁盘已满'); end");
