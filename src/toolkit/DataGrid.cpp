@@ -311,6 +311,13 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new DataGridMod
   GridFind::install(this);
 }
 
+// Views laid over the grid (frozen columns) share its model, which reads the
+// grid's columns: they go before the columns do, not when QWidget later hides
+// and deletes the children.
+DataGrid::~DataGrid() {
+  for (QTableView* over : findChildren<QTableView*>(QString(), Qt::FindDirectChildrenOnly)) delete over;
+}
+
 void DataGrid::setDataSet(DataSet* ds) {
   ds_ = ds;
   model_->attach(ds);
