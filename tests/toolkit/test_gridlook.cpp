@@ -1,0 +1,70 @@
+// How a grid looks: information cells in the palette's tooltip colours,
+// titles too long for their column whole in a tooltip.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QTest>
+
+#include "toolkit/DataGrid.h"
+#include "toolkit/DataSet.h"
+
+namespace {
+// A salary-like sheet: code and name, then many item columns.
+struct Sheet {
+  DataSet ds;
+  DataGrid grid;
+  explicit Sheet(int items = 20) {
+    ds.addField("wkcode", FieldType::String, 10);
+    ds.addField("wkname", FieldType::String, 20);
+    for (int i = 1; i <= items; ++i) ds.addField("f" + QString::number(i), FieldType::Float);
+    ds.createTable();
+    for (int r = 0; r < 5; ++r) {
+      ds.append();
+      ds.setValue("wkcode", QString("000%1").arg(r + 1));
+      ds.setValue("wkname", QStringLiteral("员工%1").arg(r + 1));
+      ds.post();
+    }
+    QVector<GridColumn> cols;
+    GridColumn code{"wkcode", QStringLiteral("员工代码"), 70};
+    code.infoColor = code.readOnly = true;
+    GridColumn name{"wkname", QStringLiteral("员工姓名"), 70};
+    name.infoColor = name.readOnly = true;
+    cols << code << name;
+    for (int i = 1; i <= items; ++i) cols << GridColumn{"f" + QString::number(i), QStringLiteral("项目%1").arg(i), 60};
+    grid.setDataSet(&ds);
+    grid.setColumns(cols);
+    grid.resize(500, 300);
+  }
+};
+
+QPalette dark() {
+  QPalette p;
+  p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  p.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+  p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x2a));
+  p.setColor(QPalette::ToolTipText, QColor(0xf0, 0xe6, 0xb4));
+  return p;
+}
+}  // namespace
+
+TEST(GridLook, InformationCellsTakeTheTooltipColoursOfThePalette) {
+  for (const QPalette& palette : {QPalette(Qt::white), dark()}) {
+    Sheet s;
+    s.grid.setPalette(palette);
+    const QModelIndex info = s.grid.model()->index(0, 1), item = s.grid.model()->index(0, 2);
+    EXPECT_EQ(info.data(Qt::BackgroundRole).value<QColor>(), palette.color(QPalette::ToolTipBase));
+    EXPECT_EQ(info.data(Qt::ForegroundRole).value<QColor>(), palette.color(QPalette::ToolTipText));
+    EXPECT_FALSE(item.data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(item.data(Qt::ForegroundRole).isValid());
+  }
+}
+
+TEST(GridLook, ATitleTooLongForItsColumnShowsWholeInATooltip) {
+  Sheet s;
+  s.grid.updateColumn(2, [](GridColumn& c) { c.title = QStringLiteral("应发工资合计（含计件）"); });
+  s.grid.setColumnWidth(3, 200);
+  auto tip = [&](int c) { return s.grid.model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole); };
+  EXPECT_EQ(tip(2).toString(), QStringLiteral("应发工资合计（含计件）"));
+  EXPECT_FALSE(tip(3).isValid());
+}
