@@ -1,12 +1,15 @@
 // How a grid looks: information cells in the palette's tooltip colours,
-// titles too long for their column whole in a tooltip.
+// titles too long for their column whole in a tooltip, leading columns that
+// stay in view when it scrolls right.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 
 #include "toolkit/DataGrid.h"
 #include "toolkit/DataSet.h"
+#include "toolkit/FrozenColumns.h"
 
 namespace {
 // A salary-like sheet: code and name, then many item columns.
@@ -67,4 +70,37 @@ TEST(GridLook, ATitleTooLongForItsColumnShowsWholeInATooltip) {
   auto tip = [&](int c) { return s.grid.model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole); };
   EXPECT_EQ(tip(2).toString(), QStringLiteral("应发工资合计（含计件）"));
   EXPECT_FALSE(tip(3).isValid());
+}
+
+TEST(FrozenColumns, StayInViewWhenTheGridScrollsRight) {
+  Sheet s;
+  auto* frozen = new FrozenColumns(&s.grid, 2);
+  s.grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.grid));
+  EXPECT_EQ(frozen->frozenWidth(), 140);
+  for (int c = 0; c < s.grid.columnCount(); ++c) EXPECT_EQ(frozen->isColumnHidden(c), c >= 2) << c;
+
+  // to the last column: the grid scrolls, the code and name stay put
+  s.grid.setCurrentCell(2, s.grid.columnCount() - 1);
+  EXPECT_GT(s.grid.horizontalScrollBar()->value(), 0);
+  EXPECT_TRUE(frozen->isVisible());
+  EXPECT_EQ(frozen->geometry().left(), s.grid.viewport()->geometry().left());
+  EXPECT_EQ(frozen->indexAt(QPoint(100, 10)).column(), 1);
+  EXPECT_EQ(frozen->verticalScrollBar()->value(), s.grid.verticalScrollBar()->value());
+
+  // back left, one cell at a time: the current cell never hides under them
+  for (int c = s.grid.columnCount() - 2; c >= 2; --c) {
+    QTest::keyClick(&s.grid, Qt::Key_Left);
+    ASSERT_EQ(s.grid.currentColumn(), c);
+    EXPECT_GE(s.grid.visualRect(s.grid.currentIndex()).left(), frozen->frozenWidth()) << c;
+  }
+
+  // a frozen column hidden or widened is followed
+  s.grid.setColumnVisible(0, false);
+  QTest::qWait(20);  // followed when the grid repaints
+  EXPECT_TRUE(frozen->isColumnHidden(0));
+  EXPECT_EQ(frozen->frozenWidth(), 70);
+  s.grid.setColumnWidth(1, 90);
+  EXPECT_EQ(frozen->columnWidth(1), 90);
+  EXPECT_EQ(frozen->width(), 90);
 }
