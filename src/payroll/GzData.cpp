@@ -19,6 +19,7 @@
 #include "common/Setup.h"
 #include "store/DBFun.h"
 #include "payroll/GzBank.h"
+#include "payroll/GzDataImport.h"
 #include "payroll/GzReports.h"
 #include "payroll/SalaryMonth.h"
 #include "toolkit/DataGrid.h"
@@ -64,6 +65,8 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
   btnBank = addButton("btnBank", QStringLiteral("代发文件"), QStyle::SP_DriveNetIcon, &TfrmGzData::btnBankClick);
   addButton("btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogContentsView, &TfrmGzData::btnSetupClick);
   addButton("btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton, &TfrmGzData::btnExportClick);
+  btnImport = addTool("btnImport", QStringLiteral("导入"), QStyle::SP_ArrowLeft);
+  Import::setUpButton(btnImport, [this] { btnImportClick(); }, [this] { btnImportTemplateClick(); });
   addButton("btnExit", QStringLiteral("退出"), QStyle::SP_DialogCloseButton, &TfrmGzData::btnExitClick);
 
   auto* band = new QFrame(this);
@@ -158,6 +161,7 @@ void TfrmGzData::setMode(int mode) {
     drop(btnCalc);
     drop(btnRegen);
     drop(btnStaff);
+    drop(btnImport);
     drop(mode == 1 ? btnPaySheet : btnPayslip);
   }
   if (mode == 1) drop(btnBank);
@@ -277,6 +281,35 @@ void TfrmGzData::btnExportClick() {
   static const char* const headings[] = {"工资数据", "工资条", "工资发放表"};
   const QString heading = QString::fromUtf8(headings[mode_ >= 0 && mode_ <= 2 ? mode_ : 0]);
   Setup::exportGrid(grid, this, {heading, GzReports::periodText(loadedYear_, loadedMonth_)});
+}
+
+// Input items from a spreadsheet go into the loaded sheet; 计算 saves them
+// as it saves typed values.
+void TfrmGzData::btnImportClick() {
+  if (!isLoaded()) {
+    MsgBox::error(QStringLiteral("请先调出要导入的月份"), QStringLiteral("提示"), this);
+    return;
+  }
+  if (commitEdit()) GzDataImport::run(this, tmp, importItems());
+}
+
+void TfrmGzData::btnImportTemplateClick() {
+  if (!isLoaded()) {
+    MsgBox::error(QStringLiteral("请先调出要导入的月份"), QStringLiteral("提示"), this);
+    return;
+  }
+  GzDataImport::saveTemplate(this, tmp, importItems(), GzReports::periodText(loadedYear_, loadedMonth_));
+}
+
+// The month's items as the import takes them; those a formula computes are
+// the grid's read-only item columns.
+QVector<GzDataImport::Item> TfrmGzData::importItems() const {
+  QVector<GzDataImport::Item> items;
+  for (int f = kFirstItem; f < tmp.fieldCount(); ++f) {
+    const int c = grid->columnOfField(tmp.fieldDef(f).name);
+    items.append({f, itemTitle(f), c >= 0 && grid->column(c).readOnly});
+  }
+  return items;
 }
 
 void TfrmGzData::btnExitClick() { close(); }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStyle>
 
+#include "payroll/GzDataImport.h"
 #include "payroll/SalaryMonth.h"
 #include "store/Store.h"
 #include "toolkit/ChildWindow.h"
@@ -55,6 +56,8 @@ class TfrmGzData : public TChildWindow {
   void btnBankClick();
   void btnSetupClick();
   void btnExportClick();
+  void btnImportClick();
+  void btnImportTemplateClick();
   void btnExitClick();
 
   // A month is loaded only when the whole load succeeded; until then every
@@ -68,6 +71,7 @@ class TfrmGzData : public TChildWindow {
   void readOnlyCellTyped(int column);
   bool settleTypedValues();
   bool calculateAndSave();
+  QVector<GzDataImport::Item> importItems() const;
   QString itemTitle(int field) const { return itemTitle_.value(tmp.fieldDef(field).name.toLower()); }
   QString settingsSection() const { return QStringLiteral("GzData") + QString::number(mode_); }
   QAction* addButton(const char* name, const QString& text, QStyle::StandardPixmap icon,
@@ -97,4 +101,5 @@ class TfrmGzData : public TChildWindow {
   QAction* btnPayslip = nullptr;
   QAction* btnPaySheet = nullptr;
   QAction* btnBank = nullptr;
+  QAction* btnImport = nullptr;
 };
