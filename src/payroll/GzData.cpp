@@ -5,14 +5,12 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
-#include <map>
-#include <memory>
 
 #include "app/MainDM.h"
 #include "app/Session.h"
@@ -20,9 +18,10 @@
 #include "common/MyFun.h"
 #include "common/Setup.h"
 #include "store/DBFun.h"
-#include "payroll/ExParser.h"
 #include "payroll/GzBank.h"
+#include "payroll/GzDataImport.h"
 #include "payroll/GzReports.h"
+#include "payroll/SalaryMonth.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/FrozenColumns.h"
 #include "toolkit/MonthPicker.h"
@@ -32,6 +31,7 @@ namespace {
 // The fixed fields before the items: two hidden codes, then what the user sees.
 constexpr int kWkcode = 4;
 constexpr int kFirstItem = 7;
+const SalaryMonth::SheetLayout kLayout{kWkcode, kFirstItem};
 
 QString monthText(int year, int month) {
   return QStringLiteral("%1-%2").arg(year, 4, 10, QChar('0')).arg(month, 2, 10, QChar('0'));
@@ -55,6 +55,8 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
   createOwnToolBar(QStringLiteral("工资数据"), "ToolBar1");
   addButton("btnLoad", QStringLiteral("调出"), QStyle::SP_DialogOpenButton, &TfrmGzData::btnLoadClick);
   btnRegen = addButton("btnRegen", QStringLiteral("重新生成"), QStyle::SP_BrowserReload, &TfrmGzData::btnRegenClick);
+  btnStaff = addButton("btnUpdateStaff", QStringLiteral("更新人员"), QStyle::SP_FileDialogNewFolder,
+                       &TfrmGzData::btnUpdateStaffClick);
   btnCalc = addButton("btnCalc", QStringLiteral("计算"), QStyle::SP_DialogApplyButton, &TfrmGzData::btnCalcClick);
   btnPayslip =
       addButton("btnPayslip", QStringLiteral("工资条"), QStyle::SP_FileDialogDetailedView, &TfrmGzData::btnPayslipClick);
@@ -63,6 +65,8 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
   btnBank = addButton("btnBank", QStringLiteral("代发文件"), QStyle::SP_DriveNetIcon, &TfrmGzData::btnBankClick);
   addButton("btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogContentsView, &TfrmGzData::btnSetupClick);
   addButton("btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton, &TfrmGzData::btnExportClick);
+  btnImport = addTool("btnImport", QStringLiteral("导入"), QStyle::SP_ArrowLeft);
+  Import::setUpButton(btnImport, [this] { btnImportClick(); }, [this] { btnImportTemplateClick(); });
   addButton("btnExit", QStringLiteral("退出"), QStyle::SP_DialogCloseButton, &TfrmGzData::btnExitClick);
 
   auto* band = new QFrame(this);
@@ -97,11 +101,23 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
   // the department, position, code and name stay in view when the items scroll
   new FrozenColumns(grid, kWkcode + 2);
 
+  // The hint line says how the keys work, and why a key typed into a cell
+  // that takes nothing did nothing.
+  lblHint = new QLabel(this);
+  lblHint->setObjectName("lblHint");
+  lblHint->setContentsMargins(8, 2, 8, 2);
+  connect(grid, &DataGrid::readOnlyCellTyped, this, &TfrmGzData::readOnlyCellTyped);
+  connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { lblHint->setText(keyHint()); });
+  // Enter in the month picker loads the month and goes to its first input cell
+  edtMonth->installEventFilter(this);
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(band);
   layout->addWidget(grid, 1);
+  layout->addWidget(lblHint);
+  lblHint->setText(keyHint());
 
   // Formulas, departments and positions are those of the moment the window opens.
   qryGs.setConnection(&db());
@@ -109,6 +125,8 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
   qryTp.setConnection(&db());
   qryXm.setConnection(&db());
   qryGs.open("select * from gzgs order by xh");
+  for (qryGs.first(); !qryGs.eof(); qryGs.next())
+    formulas_.append({qryGs.str("fname"), qryGs.str("gs"), qryGs.str("con")});
   qryDepart.open("select * from depart order by bmcode");
   for (qryDepart.first(); !qryDepart.eof(); qryDepart.next())
     departNames_.insert(qryDepart.str("bmcode"), qryDepart.str("bmname"));
@@ -142,10 +160,41 @@ void TfrmGzData::setMode(int mode) {
   if (mode == 1 || mode == 2) {
     drop(btnCalc);
     drop(btnRegen);
+    drop(btnStaff);
+    drop(btnImport);
     drop(mode == 1 ? btnPaySheet : btnPayslip);
   }
   if (mode == 1) drop(btnBank);
   grid->setGridReadOnly(mode != 0);
+  lblHint->setText(keyHint());
+}
+
+QString TfrmGzData::keyHint() const {
+  if (mode_ == 1) return QStringLiteral("F5 调出　Ctrl+P 打印工资条");
+  if (mode_ == 2) return QStringLiteral("F5 调出　Ctrl+Shift+P 打印工资表");
+  return QStringLiteral("回车：下一格　↑ ↓：确认输入并移到上一行、下一行的同一列（按列录入）　F5 调出　F9 计算");
+}
+
+void TfrmGzData::readOnlyCellTyped(int column) {
+  const int f = tmp.fieldIndex(grid->column(column).field);
+  lblHint->setText(f >= kFirstItem
+                       ? QStringLiteral("“%1”由公式计算，不能输入；按 F9 计算").arg(grid->column(column).title)
+                       : QStringLiteral("“%1”取自员工名册，不能在此修改").arg(grid->column(column).title));
+}
+
+bool TfrmGzData::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edtMonth && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      btnLoadClick();
+      if (isLoaded() && !tmp.isEmpty()) {
+        grid->setFocus(Qt::TabFocusReason);
+        grid->setCurrentCell(0, grid->firstEditableColumn());
+      }
+      return true;
+    }
+  }
+  return TChildWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- buttons
@@ -159,6 +208,29 @@ void TfrmGzData::btnRegenClick() {
   if (!settleTypedValues()) return;
   if (!MsgBox::ask(QStringLiteral("要重新生成当月工资数据吗？"), this, MsgBox::Answer::No)) return;
   loadMonth(edtMonth->year(), edtMonth->month(), true);
+}
+
+// Staff changes inside the loaded month without wiping it: rows for the new
+// hires, and on Yes none for those who have left; the other rows stay.
+void TfrmGzData::btnUpdateStaffClick() {
+  if (!isLoaded() || !settleTypedValues()) return;
+  SalaryMonth::StaffChange change;
+  try {
+    const int leavers = SalaryMonth::leaverRows(db(), loadedYear_, loadedMonth_);
+    const bool removeLeavers =
+        leavers > 0 &&
+        MsgBox::ask(QStringLiteral("有 %1 名离职员工在本月工资表中，是否删除他们的工资行？").arg(leavers), this);
+    change = SalaryMonth::updateStaff(db(), loadedYear_, loadedMonth_, removeLeavers);
+  } catch (const std::exception& e) {
+    MsgBox::error(QStringLiteral("更新人员失败(") + ErrorText::of(e) + ")", QStringLiteral("错误"), this);
+    return;
+  }
+  loadMonth(loadedYear_, loadedMonth_, false);
+  if (isLoaded())
+    MsgBox::info(QStringLiteral("本月工资表已更新：增加 %1 名在职员工，删除 %2 名离职员工。")
+                     .arg(change.added)
+                     .arg(change.removed),
+                 QStringLiteral("提示"), this);
 }
 
 void TfrmGzData::btnCalcClick() {
@@ -211,6 +283,35 @@ void TfrmGzData::btnExportClick() {
   Setup::exportGrid(grid, this, {heading, GzReports::periodText(loadedYear_, loadedMonth_)});
 }
 
+// Input items from a spreadsheet go into the loaded sheet; 计算 saves them
+// as it saves typed values.
+void TfrmGzData::btnImportClick() {
+  if (!isLoaded()) {
+    MsgBox::error(QStringLiteral("请先调出要导入的月份"), QStringLiteral("提示"), this);
+    return;
+  }
+  if (commitEdit()) GzDataImport::run(this, tmp, importItems());
+}
+
+void TfrmGzData::btnImportTemplateClick() {
+  if (!isLoaded()) {
+    MsgBox::error(QStringLiteral("请先调出要导入的月份"), QStringLiteral("提示"), this);
+    return;
+  }
+  GzDataImport::saveTemplate(this, tmp, importItems(), GzReports::periodText(loadedYear_, loadedMonth_));
+}
+
+// The month's items as the import takes them; those a formula computes are
+// the grid's read-only item columns.
+QVector<GzDataImport::Item> TfrmGzData::importItems() const {
+  QVector<GzDataImport::Item> items;
+  for (int f = kFirstItem; f < tmp.fieldCount(); ++f) {
+    const int c = grid->columnOfField(tmp.fieldDef(f).name);
+    items.append({f, itemTitle(f), c >= 0 && grid->column(c).readOnly});
+  }
+  return items;
+}
+
 void TfrmGzData::btnExitClick() { close(); }
 
 void TfrmGzData::closeEvent(QCloseEvent* event) {
@@ -258,24 +359,7 @@ bool TfrmGzData::calculateAndSave() {
 // that is not a number is refused with the cell named; the editor keeps the
 // focus and nothing goes on.
 bool TfrmGzData::commitEdit() {
-  if (QWidget* editor = grid->indexWidget(grid->currentIndex())) {
-    const int column = grid->currentColumn();
-    const QString text = editor->property("text").toString().trimmed();
-    const int f = tmp.fieldIndex(grid->column(column).field);
-    if (f >= kFirstItem && !text.isEmpty()) {
-      bool ok = false;
-      text.toDouble(&ok);
-      if (!ok) {
-        MsgBox::error(QStringLiteral("“%1”不是有效的数值：%2").arg(grid->column(column).title, text),
-                      QStringLiteral("提示"), this);
-        editor->setFocus();
-        return false;
-      }
-    }
-    QAbstractItemDelegate* d = grid->itemDelegate();
-    emit d->commitData(editor);
-    emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
-  }
+  if (!grid->commitEditor()) return false;
   try {
     if (tmp.isEditing() && !tmp.post()) return false;
   } catch (const std::exception& e) {
@@ -320,45 +404,17 @@ void TfrmGzData::unload() {
   typed_ = false;
   tmp.close();
   tmp.clearFields();
-  itemIndex_.clear();
   itemTitle_.clear();
-  textItem_.clear();
   qryXm.close();
   grid->clearColumns();
 }
 
-void TfrmGzData::PrepareMonth(int year, int month) {
-  Query& q = dmMain()->qryExec;
-  q.setSql("select 1 from gzxm_m where xyear=:xyear and xmonth=:xmonth limit 1");
-  q.bind("xyear", year).bind("xmonth", month);
-  q.open();
-  bool hasItems = !q.isEmpty();
-  q.close();
-  if (!hasItems) {
-    q.setSql(
-        "insert into gzxm_m(xyear,xmonth,xh,fname,xmname,ftype,fsize) "
-        "select :xyear,:xmonth,xh,fname,xmname,ftype,fsize from gzxm order by xh");
-    q.bind("xyear", year).bind("xmonth", month);
-    q.exec();
-  }
-  q.setSql("select 1 from gzdata where xyear=:xyear and xmonth=:xmonth limit 1");
-  q.bind("xyear", year).bind("xmonth", month);
-  q.open();
-  bool hasRows = !q.isEmpty();
-  q.close();
-  if (!hasRows) {
-    q.setSql("insert into gzdata(xyear,xmonth,wkcode) select :xyear,:xmonth,wkcode from worker where state=0");
-    q.bind("xyear", year).bind("xmonth", month);
-    q.exec();
-  }
-}
+void TfrmGzData::PrepareMonth(int year, int month) { SalaryMonth::prepare(db(), year, month); }
 
 void TfrmGzData::defineSheet() {
   tmp.close();
   tmp.clearFields();
-  itemIndex_.clear();
   itemTitle_.clear();
-  textItem_.clear();
   tmp.addField("bmcode", FieldType::String, 10);
   tmp.addField("tpcode", FieldType::String, 10);
   tmp.addField("bmname", FieldType::String, 20);
@@ -368,10 +424,7 @@ void TfrmGzData::defineSheet() {
   tmp.addField("sex", FieldType::String, 2);
   for (qryXm.first(); !qryXm.eof(); qryXm.next()) {
     QString fname = qryXm.str("fname");
-    itemIndex_.insert(fname, tmp.fieldCount());
-    itemIndex_.insert(fname.toLower(), tmp.fieldCount());
     itemTitle_.insert(fname.toLower(), qryXm.str("xmname"));
-    textItem_.insert(fname, qryXm.integer("ftype") == 1);
     tmp.addField(fname, FieldType::Float);
   }
   tmp.createTable();
@@ -462,151 +515,23 @@ void TfrmGzData::BuildColumns() {
 // ---------------------------------------------------------------- calculation
 
 void TfrmGzData::CalcSheet() {
-  if (!tmp.isActive() || tmp.isEmpty()) return;
-
-  // Each distinct text is parsed once for the whole calculation; the names
-  // are still asked for afresh on every evaluation.
-  std::map<QString, std::unique_ptr<TExParser>> parsers;
-  auto parserFor = [&](const QString& text) -> TExParser* {
-    if (text.isEmpty()) return nullptr;
-    auto& p = parsers[text];
-    if (!p) {
-      p = std::make_unique<TExParser>();
-      p->onVariable = [this](const QString& name) { return ExParser1Variable(name); };
-      p->setExpression(text);
-    }
-    return p.get();
-  };
-  struct Rule {
-    int field;
-    TExParser* con;
-    TExParser* gs;
-  };
-  QVector<Rule> rules;
-  for (int f = kFirstItem; f < tmp.fieldCount(); ++f) {
-    const QString name = tmp.fieldDef(f).name;
-    for (qryGs.first(); !qryGs.eof(); qryGs.next()) {
-      if (qryGs.str("fname").compare(name, Qt::CaseInsensitive) != 0) continue;
-      TExParser* gs = parserFor(qryGs.str("gs"));
-      if (gs) rules.append({f, parserFor(qryGs.str("con")), gs});
-      break;  // only the first formula of a target counts
-    }
-  }
-
-  loadPieceSums();
   const FillGuard filling(filling_);
-  tmp.disableControls();
-  try {
-    for (tmp.first(); !tmp.eof(); tmp.next()) {
-      tmp.edit();
-      for (const Rule& r : rules) {
-        bool applies = true;
-        if (r.con) {
-          try {
-            applies = r.con->evaluate() == 1.0;
-          } catch (...) {
-            applies = false;
-          }
-        }
-        try {
-          double v = r.gs->evaluate();
-          if (!std::isfinite(v)) throw EvalError(QStringLiteral("计算结果不是数值"));
-          if (applies) tmp.setValueAt(r.field, MyFun::roundTo(2, v));
-        } catch (...) {
-          tmp.setValueAt(r.field, QVariant());
-        }
-      }
-      tmp.post();
-    }
-  } catch (...) {
-    pieceCached_ = false;
-    tmp.enableControls();
-    throw;
-  }
-  pieceCached_ = false;
-  if (!tmp.isEmpty()) tmp.first();
-  tmp.enableControls();
-}
-
-// One grouped query gives every employee's sums; a failure is kept and
-// reported by each name request, as the query per request would have been.
-void TfrmGzData::loadPieceSums() {
-  pieceSums_.clear();
-  pieceError_.clear();
-  try {
-    Query q(&db());
-    q.setSql(
-        "select d.wkcode,sum(d.je),sum(sl) from jjdata m,jjdata_d d where m.pid=d.pid"
-        " and year(dt)=:xyear and month(dt)=:xmonth group by d.wkcode");
-    q.bind("xyear", loadedYear_).bind("xmonth", loadedMonth_);
-    q.open();
-    for (const QVector<QVariant>& row : q.rows())
-      pieceSums_.insert(row[0].toString(), {FieldValue(row[1]).asFloat(), FieldValue(row[2]).asFloat()});
-  } catch (const std::exception& e) {
-    pieceError_ = ErrorText::of(e);
-  }
-  pieceCached_ = true;
+  SalaryMonth::calculate(db(), loadedYear_, loadedMonth_, formulas_, tmp, kLayout);
 }
 
 double TfrmGzData::PieceSum(int column) {
-  QString wkcode = tmp.valueAt(tmp.recNo(), kWkcode).toString();
-  if (pieceCached_) {
-    if (!pieceError_.isEmpty()) throw StoreError(pieceError_);
-    auto it = pieceSums_.constFind(wkcode);
-    if (it == pieceSums_.constEnd()) return 0;
-    return column == 0 ? it->je : it->sl;
-  }
   Query q(&db());
   q.setSql(
       "select sum(d.je),sum(sl) from jjdata m,jjdata_d d where m.pid=d.pid"
       " and year(dt)=:xyear and month(dt)=:xmonth and wkcode=:wkcode");
-  q.bind("xyear", loadedYear_).bind("xmonth", loadedMonth_).bind("wkcode", wkcode);
+  q.bind("xyear", loadedYear_).bind("xmonth", loadedMonth_).bind("wkcode", tmp.valueAt(tmp.recNo(), kWkcode));
   q.open();
   return q.field(column).asFloat();
-}
-
-double TfrmGzData::ExParser1Variable(const QString& name) {
-  if (name.startsWith('f')) {
-    auto it = itemIndex_.constFind(name);
-    if (it == itemIndex_.constEnd()) it = itemIndex_.constFind(name.toLower());
-    if (it == itemIndex_.constEnd())
-      throw EvalError(QStringLiteral("“%1”不是本月的工资项目").arg(name));
-    return MyFun::toNumber(tmp.valueAt(tmp.recNo(), it.value()));
-  }
-  if (name == QLatin1String("JJe")) return PieceSum(0);
-  if (name == QLatin1String("JSl")) return PieceSum(1);
-  throw EvalError(QStringLiteral("无法取得“%1”的值").arg(name));
 }
 
 // ---------------------------------------------------------------- save
 
 void TfrmGzData::SaveSheet() {
   if (!isLoaded()) throw ConvertError(QStringLiteral("没有完整调出的工资数据，不能保存"));
-  Transaction t(db());
-  Query& q = dmMain()->qryExec;
-  q.setSql("delete from gzdata where xyear=:xyear and xmonth=:xmonth");
-  q.bind("xyear", loadedYear_).bind("xmonth", loadedMonth_);
-  q.exec();
-
-  QStringList cols = {"xyear", "xmonth", "wkcode"};
-  QVector<bool> asText;
-  for (int f = kFirstItem; f < tmp.fieldCount(); ++f) {
-    cols << tmp.fieldDef(f).name;
-    asText << textItem_.value(tmp.fieldDef(f).name);
-  }
-  QStringList params;
-  for (const QString& c : cols) params << ":" + c;
-  q.setSql("insert into gzdata(" + cols.join(',') + ") values(" + params.join(',') + ")");
-  q.bind("xyear", loadedYear_).bind("xmonth", loadedMonth_);
-  for (int r = 0; r < tmp.recordCount(); ++r) {
-    q.bind("wkcode", tmp.valueAt(r, kWkcode));
-    for (int f = kFirstItem; f < tmp.fieldCount(); ++f) {
-      QVariant v = tmp.valueAt(r, f);
-      if (!v.isNull() && asText[f - kFirstItem]) v = QString::number(v.toDouble(), 'g', 15);
-      q.bind(cols[f - kFirstItem + 3], v);
-    }
-    q.exec();
-  }
-  q.close();
-  t.commit();
+  SalaryMonth::save(db(), loadedYear_, loadedMonth_, tmp, kLayout);
 }

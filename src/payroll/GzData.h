@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStyle>
 
+#include "payroll/GzDataImport.h"
+#include "payroll/SalaryMonth.h"
 #include "store/Store.h"
 #include "toolkit/ChildWindow.h"
 #include "toolkit/DataSet.h"
@@ -10,7 +12,7 @@
 class DataGrid;
 class MonthPicker;
 class QAction;
-class TExParser;
+class QLabel;
 
 // The monthly salary sheet: one row per employee, one column per salary item
 // of the month's item copy. Mode 0 enters and calculates, modes 1 and 2 are
@@ -38,21 +40,24 @@ class TfrmGzData : public TChildWindow {
   void CalcSheet();
   void SaveSheet();
   double PieceSum(int column);  // 0: piece-work amount, 1: quantity, of the current row
-  double ExParser1Variable(const QString& name);
 
  protected:
   // Asks before values typed since the last calculation are dropped.
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void btnLoadClick();
   void btnRegenClick();
+  void btnUpdateStaffClick();
   void btnCalcClick();
   void btnPayslipClick();
   void btnPaySheetClick();
   void btnBankClick();
   void btnSetupClick();
   void btnExportClick();
+  void btnImportClick();
+  void btnImportTemplateClick();
   void btnExitClick();
 
   // A month is loaded only when the whole load succeeded; until then every
@@ -62,9 +67,11 @@ class TfrmGzData : public TChildWindow {
   void unload();
   void defineSheet();
   bool commitEdit();
+  QString keyHint() const;
+  void readOnlyCellTyped(int column);
   bool settleTypedValues();
   bool calculateAndSave();
-  void loadPieceSums();
+  QVector<GzDataImport::Item> importItems() const;
   QString itemTitle(int field) const { return itemTitle_.value(tmp.fieldDef(field).name.toLower()); }
   QString settingsSection() const { return QStringLiteral("GzData") + QString::number(mode_); }
   QAction* addButton(const char* name, const QString& text, QStyle::StandardPixmap icon,
@@ -75,30 +82,24 @@ class TfrmGzData : public TChildWindow {
   int loadedMonth_ = 0;
 
   Query qryGs;      // formulas, read once when the window opens
+  QVector<SalaryMonth::Formula> formulas_;  // the same, as the calculation takes them
   Query qryDepart;  // departments, read once
   Query qryTp;      // positions, read once
   Query qryXm;      // the loaded month's item copy
   QHash<QString, QString> departNames_, tpNames_;
-  QHash<QString, int> itemIndex_;  // item name as stored and in lower case -> field of tmp
   QHash<QString, QString> itemTitle_;  // item name in lower case -> xmname
-  QHash<QString, bool> textItem_;  // fname -> stored as text
   bool typed_ = false;    // values typed since the last load or calculation
   bool filling_ = false;  // the program, not the user, is writing into tmp
-
-  // Piece-work sums of every employee for the month, read once per calculation.
-  struct Piece {
-    double je = 0, sl = 0;
-  };
-  bool pieceCached_ = false;
-  QString pieceError_;
-  QHash<QString, Piece> pieceSums_;
 
   DataSet tmp;
   DataGrid* grid = nullptr;
   MonthPicker* edtMonth = nullptr;
+  QLabel* lblHint = nullptr;
   QAction* btnCalc = nullptr;
   QAction* btnRegen = nullptr;
+  QAction* btnStaff = nullptr;
   QAction* btnPayslip = nullptr;
   QAction* btnPaySheet = nullptr;
   QAction* btnBank = nullptr;
+  QAction* btnImport = nullptr;
 };

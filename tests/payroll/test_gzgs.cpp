@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include "TestEnv.h"
 #include "app/Commands.h"
@@ -41,6 +42,26 @@ struct Formulas {
   void addItem(TfrmGzgsMdy& d, const QString& entry) {
     d.lstSrc->setCurrentItem(d.lstSrc->findItems(entry, Qt::MatchExactly).value(0));
     d.btnAddItem->click();
+  }
+  // Saves a formula filled in by fill, answering the question (if any) No
+  // and then Yes; checks what is asked and that the row is stored on Yes only.
+  void expectSave(const std::function<void(TfrmGzgsMdy&)>& fill, const QString& question, const QString& row) {
+    for (MsgBox::Answer answer : {MsgBox::Answer::No, MsgBox::Answer::Yes}) {
+      p.exec("delete from gzgs");
+      msg.clear();
+      msg.answer(answer);
+      TfrmGzgsMdy d;
+      d.show();
+      fill(d);
+      d.btnYes->click();
+      const bool saved = question.isEmpty() || answer == MsgBox::Answer::Yes;
+      QStringList expected;
+      if (!question.isEmpty()) expected << question;
+      if (saved) expected << "保存成功";
+      EXPECT_EQ(msg.texts(), expected);
+      EXPECT_EQ(p.rows("select fname,gs,con from gzgs"), saved ? QStringList{row} : QStringList());
+      if (!question.isEmpty()) EXPECT_EQ(msg.shown.first().caption, "询问");
+    }
   }
 };
 
@@ -166,24 +187,14 @@ TEST(GzgsMdy, SaveChecksTheTexts) {
   Formulas t;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.gs);
-    for (MsgBox::Answer answer : {MsgBox::Answer::No, MsgBox::Answer::Yes}) {
-      t.p.exec("delete from gzgs");
-      t.msg.clear();
-      t.msg.answer(answer);
-      TfrmGzgsMdy d;
-      d.cboDest->setCurrentIndex(d.cboDest->count() - 1);  // the last item: no later items to read
-      d.edtGs->setText(QString::fromUtf8(c.gs));
-      d.edtCon->setText(QString::fromUtf8(c.con));
-      d.btnYes->click();
-      const QString q = QString::fromUtf8(c.question);
-      const bool saved = q.isEmpty() || answer == MsgBox::Answer::Yes;
-      QStringList expected;
-      if (!q.isEmpty()) expected << q;
-      if (saved) expected << "保存成功";
-      EXPECT_EQ(t.msg.texts(), expected);
-      EXPECT_EQ(t.p.scalar("select count(*) from gzgs").toInt(), saved ? 1 : 0);
-      if (!q.isEmpty()) EXPECT_EQ(t.msg.shown.first().caption, "询问");
-    }
+    const QString gs = QString::fromUtf8(c.gs), con = QString::fromUtf8(c.con);
+    t.expectSave(
+        [&](TfrmGzgsMdy& d) {
+          d.cboDest->setCurrentIndex(d.cboDest->count() - 1);  // the last item: no later items to read
+          d.edtGs->setText(gs);
+          d.edtCon->setText(con);
+        },
+        QString::fromUtf8(c.question), "f12|" + gs + "|" + con);
   }
 }
 
@@ -206,32 +217,19 @@ TEST(GzgsMdy, FormulaReadingALaterItemIsAskedAbout) {
   Formulas t;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.gs);
-    for (MsgBox::Answer answer : {MsgBox::Answer::No, MsgBox::Answer::Yes}) {
-      t.p.exec("delete from gzgs");
-      t.msg.clear();
-      t.msg.answer(answer);
-      TfrmGzgsMdy d;
-      d.show();
-      d.cboDest->setFocus();
-      QTest::keyClick(d.cboDest, Qt::Key_Down);
-      QTest::keyClick(d.cboDest, Qt::Key_Down);
-      ASSERT_EQ(d.cboDest->currentText(), "[f3]补贴");
-      QTest::keyClicks(d.edtGs, QString::fromUtf8(c.gs));
-      d.rbCon->click();
-      QTest::keyClicks(d.edtCon, QString::fromUtf8(c.con));
-      d.btnYes->click();
-      const QString later = QString::fromUtf8(c.later);
-      QStringList expected;
-      if (!later.isEmpty())
-        expected << "公式引用了排在后面的项目“" + later + "”，计算时将使用计算前的值，仍要保存吗？";
-      const bool saved = later.isEmpty() || answer == MsgBox::Answer::Yes;
-      if (saved) expected << "保存成功";
-      EXPECT_EQ(t.msg.texts(), expected);
-      EXPECT_EQ(t.p.rows("select fname,gs,con from gzgs"),
-                saved ? QStringList{"f3|" + QString::fromUtf8(c.gs) + "|" + QString::fromUtf8(c.con)} : QStringList());
-      if (!later.isEmpty()) EXPECT_EQ(t.msg.shown.first().caption, "询问");
-      d.close();
-    }
+    const QString gs = QString::fromUtf8(c.gs), con = QString::fromUtf8(c.con), later = QString::fromUtf8(c.later);
+    t.expectSave(
+        [&](TfrmGzgsMdy& d) {
+          d.cboDest->setFocus();
+          QTest::keyClick(d.cboDest, Qt::Key_Down);
+          QTest::keyClick(d.cboDest, Qt::Key_Down);
+          ASSERT_EQ(d.cboDest->currentText(), "[f3]补贴");
+          QTest::keyClicks(d.edtGs, gs);
+          d.rbCon->click();
+          QTest::keyClicks(d.edtCon, con);
+        },
+        later.isEmpty() ? QString() : "公式引用了排在后面的项目“" + later + "”，计算时将使用计算前的值，仍要保存吗？",
+        "f3|" + gs + "|" + con);
   }
 }
 
