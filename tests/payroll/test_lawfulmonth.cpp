@@ -3,7 +3,6 @@
 // that stores the same figures, and staff changes inside a prepared month.
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
