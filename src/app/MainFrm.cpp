@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -16,11 +17,13 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "app/About.h"
 #include "app/Commands.h"
 #include "app/Login.h"
 #include "app/MainDM.h"
 #include "app/MainFrmArt.h"
 #include "app/Session.h"
+#include "app/SysParam.h"
 #include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "store/DBFun.h"
@@ -142,6 +145,9 @@ void TfrmMain::buildMenus() {
   addItem(mnuSetup_, "miDepart", QStringLiteral("部门设置"), 1512);
   addItem(mnuSetup_, "miWorkerType", QStringLiteral("职位设置"), 1513);
   addItem(mnuSetup_, "miWorker", QStringLiteral("员工名册管理"), 1515);
+  mnuSetup_->addSeparator()->setProperty("Tag", 0);
+  // the installation's settings: gated by the menu's own permission id
+  addItem(mnuSetup_, "miSysParam", QStringLiteral("系统参数"), 1);
 
   mnuOperator_ = top("mnuOperator", QStringLiteral("【操作员】"), Qt::Key_O);
   addItem(mnuOperator_, "miOperator", QStringLiteral("操作员管理"), 1701);
@@ -341,22 +347,42 @@ void TfrmMain::runCommand(int tag) {
     case 2101:
       showManual();
       return;
-    case 2105:  // "关于..." is gated like the others but opens nothing
+    case 1:
+      showSysParam();
       return;
+    case 2105: {
+      TfrmAbout about(this);
+      about.exec();
+      return;
+    }
     default:
       Commands::run(tag);
   }
 }
 
-// The manual ships as a web page; an office document of the same name put
-// beside it by the user is preferred.
+// The status bar follows a saved organisation name at once.
+void TfrmMain::showSysParam() {
+  TfrmSysParam dlg(this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  try {
+    showStatus();
+  } catch (const StoreError& e) {
+    MsgBox::error(ErrorText::of(e), QStringLiteral("提示"), this);
+  }
+}
+
+// The manual ships as a web page, beside the program or in what the package
+// ships; an office document of the same name put in the program's directory
+// by the user is preferred. A missing manual does nothing.
 void TfrmMain::showManual() {
-  for (const char* ext : {".doc", ".html"}) {
-    const QString path = MyFun::programDir() + QStringLiteral("青禾工资管理系统说明书") + QLatin1String(ext);
-    if (QFileInfo(path).isFile()) {
-      QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-      return;
-    }
+  const QString name = QStringLiteral("青禾工资管理系统说明书");
+  for (const QString& path : {MyFun::programDir() + name + ".doc", MyFun::programDir() + name + ".html",
+                              MyFun::shippedDir() + name + ".html"}) {
+    if (!QFileInfo(path).isFile()) continue;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+      MsgBox::error(QStringLiteral("无法打开说明书，文件位于：") + QDir::toNativeSeparators(path), QStringLiteral("提示"),
+                    this);
+    return;
   }
 }
 

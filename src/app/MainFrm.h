@@ -64,6 +64,7 @@ class TfrmMain : public QMainWindow {
   void hideSwitchedOff();
 
   void showManual();
+  void showSysParam();
   void fillWindowList();
   void childActivated(QMdiSubWindow* sub);
 

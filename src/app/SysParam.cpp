@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainDM.h"
+#include "common/ErrorText.h"
 #include "store/DBFun.h"
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/FieldRow.h"
@@ -132,7 +133,7 @@ void TfrmSysParam::save() {
     t.commit();
   } catch (const StoreError& e) {
     q.close();
-    MsgBox::error(QStringLiteral("保存失败(") + e.message() + ")", QStringLiteral("提示"), this);
+    MsgBox::error(QStringLiteral("保存失败(") + ErrorText::of(e) + ")", QStringLiteral("提示"), this);
     return;
   }
   q.close();

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStyle>
 #include <QToolBar>
@@ -18,6 +19,7 @@
 #include "common/Setup.h"
 #include "store/DBFun.h"
 #include "payroll/GzBank.h"
+#include "payroll/GzDataImport.h"
 #include "payroll/GzReports.h"
 #include "payroll/SalaryMonth.h"
 #include "toolkit/DataGrid.h"
@@ -63,6 +65,8 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
   btnBank = addButton("btnBank", QStringLiteral("代发文件"), QStyle::SP_DriveNetIcon, &TfrmGzData::btnBankClick);
   addButton("btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogContentsView, &TfrmGzData::btnSetupClick);
   addButton("btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton, &TfrmGzData::btnExportClick);
+  btnImport = addTool("btnImport", QStringLiteral("导入"), QStyle::SP_ArrowLeft);
+  Import::setUpButton(btnImport, [this] { btnImportClick(); }, [this] { btnImportTemplateClick(); });
   addButton("btnExit", QStringLiteral("退出"), QStyle::SP_DialogCloseButton, &TfrmGzData::btnExitClick);
 
   auto* band = new QFrame(this);
@@ -97,11 +101,23 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
   // the department, position, code and name stay in view when the items scroll
   new FrozenColumns(grid, kWkcode + 2);
 
+  // The hint line says how the keys work, and why a key typed into a cell
+  // that takes nothing did nothing.
+  lblHint = new QLabel(this);
+  lblHint->setObjectName("lblHint");
+  lblHint->setContentsMargins(8, 2, 8, 2);
+  connect(grid, &DataGrid::readOnlyCellTyped, this, &TfrmGzData::readOnlyCellTyped);
+  connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { lblHint->setText(keyHint()); });
+  // Enter in the month picker loads the month and goes to its first input cell
+  edtMonth->installEventFilter(this);
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(band);
   layout->addWidget(grid, 1);
+  layout->addWidget(lblHint);
+  lblHint->setText(keyHint());
 
   // Formulas, departments and positions are those of the moment the window opens.
   qryGs.setConnection(&db());
@@ -145,10 +161,40 @@ void TfrmGzData::setMode(int mode) {
     drop(btnCalc);
     drop(btnRegen);
     drop(btnStaff);
+    drop(btnImport);
     drop(mode == 1 ? btnPaySheet : btnPayslip);
   }
   if (mode == 1) drop(btnBank);
   grid->setGridReadOnly(mode != 0);
+  lblHint->setText(keyHint());
+}
+
+QString TfrmGzData::keyHint() const {
+  if (mode_ == 1) return QStringLiteral("F5 调出　Ctrl+P 打印工资条");
+  if (mode_ == 2) return QStringLiteral("F5 调出　Ctrl+Shift+P 打印工资表");
+  return QStringLiteral("回车：下一格　↑ ↓：确认输入并移到上一行、下一行的同一列（按列录入）　F5 调出　F9 计算");
+}
+
+void TfrmGzData::readOnlyCellTyped(int column) {
+  const int f = tmp.fieldIndex(grid->column(column).field);
+  lblHint->setText(f >= kFirstItem
+                       ? QStringLiteral("“%1”由公式计算，不能输入；按 F9 计算").arg(grid->column(column).title)
+                       : QStringLiteral("“%1”取自员工名册，不能在此修改").arg(grid->column(column).title));
+}
+
+bool TfrmGzData::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edtMonth && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      btnLoadClick();
+      if (isLoaded() && !tmp.isEmpty()) {
+        grid->setFocus(Qt::TabFocusReason);
+        grid->setCurrentCell(0, grid->firstEditableColumn());
+      }
+      return true;
+    }
+  }
+  return TChildWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- buttons
@@ -237,6 +283,35 @@ void TfrmGzData::btnExportClick() {
   Setup::exportGrid(grid, this, {heading, GzReports::periodText(loadedYear_, loadedMonth_)});
 }
 
+// Input items from a spreadsheet go into the loaded sheet; 计算 saves them
+// as it saves typed values.
+void TfrmGzData::btnImportClick() {
+  if (!isLoaded()) {
+    MsgBox::error(QStringLiteral("请先调出要导入的月份"), QStringLiteral("提示"), this);
+    return;
+  }
+  if (commitEdit()) GzDataImport::run(this, tmp, importItems());
+}
+
+void TfrmGzData::btnImportTemplateClick() {
+  if (!isLoaded()) {
+    MsgBox::error(QStringLiteral("请先调出要导入的月份"), QStringLiteral("提示"), this);
+    return;
+  }
+  GzDataImport::saveTemplate(this, tmp, importItems(), GzReports::periodText(loadedYear_, loadedMonth_));
+}
+
+// The month's items as the import takes them; those a formula computes are
+// the grid's read-only item columns.
+QVector<GzDataImport::Item> TfrmGzData::importItems() const {
+  QVector<GzDataImport::Item> items;
+  for (int f = kFirstItem; f < tmp.fieldCount(); ++f) {
+    const int c = grid->columnOfField(tmp.fieldDef(f).name);
+    items.append({f, itemTitle(f), c >= 0 && grid->column(c).readOnly});
+  }
+  return items;
+}
+
 void TfrmGzData::btnExitClick() { close(); }
 
 void TfrmGzData::closeEvent(QCloseEvent* event) {
@@ -284,24 +359,7 @@ bool TfrmGzData::calculateAndSave() {
 // that is not a number is refused with the cell named; the editor keeps the
 // focus and nothing goes on.
 bool TfrmGzData::commitEdit() {
-  if (QWidget* editor = grid->indexWidget(grid->currentIndex())) {
-    const int column = grid->currentColumn();
-    const QString text = editor->property("text").toString().trimmed();
-    const int f = tmp.fieldIndex(grid->column(column).field);
-    if (f >= kFirstItem && !text.isEmpty()) {
-      bool ok = false;
-      text.toDouble(&ok);
-      if (!ok) {
-        MsgBox::error(QStringLiteral("“%1”不是有效的数值：%2").arg(grid->column(column).title, text),
-                      QStringLiteral("提示"), this);
-        editor->setFocus();
-        return false;
-      }
-    }
-    QAbstractItemDelegate* d = grid->itemDelegate();
-    emit d->commitData(editor);
-    emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
-  }
+  if (!grid->commitEditor()) return false;
   try {
     if (tmp.isEditing() && !tmp.post()) return false;
   } catch (const std::exception& e) {

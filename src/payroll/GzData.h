@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStyle>
 
+#include "payroll/GzDataImport.h"
 #include "payroll/SalaryMonth.h"
 #include "store/Store.h"
 #include "toolkit/ChildWindow.h"
@@ -11,6 +12,7 @@
 class DataGrid;
 class MonthPicker;
 class QAction;
+class QLabel;
 
 // The monthly salary sheet: one row per employee, one column per salary item
 // of the month's item copy. Mode 0 enters and calculates, modes 1 and 2 are
@@ -42,6 +44,7 @@ class TfrmGzData : public TChildWindow {
  protected:
   // Asks before values typed since the last calculation are dropped.
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void btnLoadClick();
@@ -53,6 +56,8 @@ class TfrmGzData : public TChildWindow {
   void btnBankClick();
   void btnSetupClick();
   void btnExportClick();
+  void btnImportClick();
+  void btnImportTemplateClick();
   void btnExitClick();
 
   // A month is loaded only when the whole load succeeded; until then every
@@ -62,8 +67,11 @@ class TfrmGzData : public TChildWindow {
   void unload();
   void defineSheet();
   bool commitEdit();
+  QString keyHint() const;
+  void readOnlyCellTyped(int column);
   bool settleTypedValues();
   bool calculateAndSave();
+  QVector<GzDataImport::Item> importItems() const;
   QString itemTitle(int field) const { return itemTitle_.value(tmp.fieldDef(field).name.toLower()); }
   QString settingsSection() const { return QStringLiteral("GzData") + QString::number(mode_); }
   QAction* addButton(const char* name, const QString& text, QStyle::StandardPixmap icon,
@@ -86,10 +94,12 @@ class TfrmGzData : public TChildWindow {
   DataSet tmp;
   DataGrid* grid = nullptr;
   MonthPicker* edtMonth = nullptr;
+  QLabel* lblHint = nullptr;
   QAction* btnCalc = nullptr;
   QAction* btnRegen = nullptr;
   QAction* btnStaff = nullptr;
   QAction* btnPayslip = nullptr;
   QAction* btnPaySheet = nullptr;
   QAction* btnBank = nullptr;
+  QAction* btnImport = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "payroll/GzReports.h"
 #include "toolkit/Application.h"
 #include "toolkit/DataGrid.h"
+#include "toolkit/FrozenColumns.h"
 #include "toolkit/DataSet.h"
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/GridPrinter.h"
@@ -65,6 +66,7 @@ TfrmGzSum::TfrmGzSum(QWidget* parent) : TChildWindow(parent), qryXm(&db()) {
   grid->setObjectName("grid");
   grid->setGridReadOnly(true);
   grid->setDataSet(tmp);
+  new FrozenColumns(grid, 2);  // 部门名称 stays in view
 
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include <QTranslator>
 #include <exception>
 
+#include "common/ErrorText.h"
 #include "toolkit/DataSet.h"
 #include "toolkit/MsgBox.h"
 
@@ -33,7 +34,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     return QApplication::notify(receiver, event);
   } catch (const Abort&) {
   } catch (const std::exception& e) {
-    MsgBox::error(QString::fromUtf8(e.what()), QStringLiteral("错误"));
+    MsgBox::error(ErrorText::of(e), QStringLiteral("错误"));
   } catch (...) {
     MsgBox::error(QStringLiteral("未知错误"), QStringLiteral("错误"));
   }

@@ -8,7 +8,6 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <cmath>
 
 #include "common/ErrorText.h"
@@ -18,8 +17,10 @@
 #include "toolkit/NumEdit.h"
 
 namespace {
-// Information fields are shaded like the system's tooltips.
-QColor infoColor() { return QToolTip::palette().color(QPalette::Inactive, QPalette::ToolTipBase); }
+// Information fields (read-only, calculated) take the tooltip colours of
+// the grid's palette, ground and text together, so a dark theme stays readable.
+QColor infoBackground(const QWidget* grid) { return grid->palette().color(QPalette::ToolTipBase); }
+QColor infoText(const QWidget* grid) { return grid->palette().color(QPalette::ToolTipText); }
 
 bool isNumber(const QVariant& v) {
   switch (v.typeId()) {
@@ -246,7 +247,10 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const {
       return v.toString();
     }
     case Qt::BackgroundRole:
-      if (c.infoColor) return infoColor();
+      if (c.infoColor) return infoBackground(grid_);
+      return {};
+    case Qt::ForegroundRole:
+      if (c.infoColor) return infoText(grid_);
       return {};
     case Qt::TextAlignmentRole: {
       if (c.alignment) return int(c.alignment | Qt::AlignVCenter);
@@ -283,6 +287,14 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
   if (orientation == Qt::Horizontal && section >= 0 && section < grid_->columns_.size()) {
     if (role == Qt::DisplayRole) return grid_->columns_[section].title;
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+    if (role == Qt::ToolTipRole) {
+      // a title its column is too narrow for shows whole in a tooltip
+      const QString& title = grid_->columns_[section].title;
+      const QHeaderView* header = grid_->horizontalHeader();
+      const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+      if (header->fontMetrics().horizontalAdvance(title) + margins > header->sectionSize(section)) return title;
+      return {};
+    }
   }
   if (orientation == Qt::Vertical && role == Qt::DisplayRole) return QString();
   return {};
@@ -309,6 +321,13 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new DataGridMod
   setSelectionMode(QAbstractItemView::SingleSelection);
   setAlternatingRowColors(false);
   GridFind::install(this);
+}
+
+// Views laid over the grid (frozen columns) share its model, which reads the
+// grid's columns: they go before the columns do, not when QWidget later hides
+// and deletes the children.
+DataGrid::~DataGrid() {
+  for (QTableView* over : findChildren<QTableView*>(QString(), Qt::FindDirectChildrenOnly)) delete over;
 }
 
 void DataGrid::setDataSet(DataSet* ds) {

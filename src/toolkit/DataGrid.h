@@ -38,6 +38,7 @@ class DataGrid : public QTableView {
   Q_OBJECT
  public:
   explicit DataGrid(QWidget* parent = nullptr);
+  ~DataGrid() override;
 
   using QTableView::edit;
   void setDataSet(DataSet* dataSet);

@@ -1,5 +1,7 @@
 #include "toolkit/FileDialog.h"
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -92,6 +94,12 @@ QString getExportFileName(QWidget* parent, const QString& kind, const QString& p
   return path;
 }
 
+QString getImportFileName(QWidget* parent, const QString& kind, const QString& caption, const QString& filter) {
+  const QString path = getOpenFileName(parent, caption, lastFolder(kind), filter);
+  if (!path.isEmpty()) remember(kind, QFileInfo(path).absolutePath());
+  return path;
+}
+
 QString getExportFolder(QWidget* parent, const QString& kind, const QString& caption) {
   const QString folder = getExistingDirectory(parent, caption, lastFolder(kind));
   if (!folder.isEmpty()) remember(kind, folder);
@@ -115,11 +123,8 @@ bool replaceFile(const QString& path, const std::function<bool(const QString& tm
     QFile::remove(tmpPath);
     return fail(why);
   }
-  if (target.exists() && !QFile::remove(path)) {
-    QFile::remove(tmpPath);
-    return fail(QStringLiteral("无法替换 %1").arg(path));
-  }
-  if (!QFile::rename(tmpPath, path)) {
+  // One rename(2) replaces the old file: there is no moment without either.
+  if (std::rename(QFile::encodeName(tmpPath).constData(), QFile::encodeName(path).constData()) != 0) {
     QFile::remove(tmpPath);
     return fail(QStringLiteral("无法写入 %1").arg(path));
   }

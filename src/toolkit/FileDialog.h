@@ -20,6 +20,9 @@ QString getExistingDirectory(QWidget* parent, const QString& caption, const QStr
 // gets the filter's extension when it lacks it. Empty when cancelled.
 QString getExportFileName(QWidget* parent, const QString& kind, const QString& proposedName,
                           const QString& filter);
+// The chooser of a file to read, starting in the folder last used for that
+// kind of file; the folder of a confirmed choice is remembered.
+QString getImportFileName(QWidget* parent, const QString& kind, const QString& caption, const QString& filter);
 QString getExportFolder(QWidget* parent, const QString& kind, const QString& caption);
 QString lastFolder(const QString& kind);
 // A name safe to use as a file name: characters that cannot stand in one

@@ -77,6 +77,12 @@ void FrozenColumns::uncover(const QModelIndex& index) {
   if (hiddenBy > 0) view_->horizontalScrollBar()->setValue(view_->horizontalScrollBar()->value() - hiddenBy);
 }
 
+// Not while the view is hidden: when it goes, its model outlives the rest of
+// it, and hiding this header on the way out would ask the model for titles.
+void FrozenColumns::updateGeometries() {
+  if (view_->isVisible()) QTableView::updateGeometries();
+}
+
 bool FrozenColumns::hiddenDiffer() const {
   for (int c = 0; c < count_ && c < model()->columnCount(); ++c)
     if (isColumnHidden(c) != view_->isColumnHidden(c)) return true;

@@ -15,6 +15,7 @@ class FrozenColumns : public QTableView {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void updateGeometries() override;
 
  private:
   void sync();

@@ -5,11 +5,12 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <xlsxwriter.h>
 #include <zip.h>
+
+#include "toolkit/FileDialog.h"
 
 namespace {
 
@@ -560,75 +561,66 @@ QStringList allTitles(const ImportColumns& columns) {
 
 bool writeWorkbook(const QString& path, const QStringList& titles, const QVector<QVector<QVariant>>& rows,
                    QString* error) {
-  const QFileInfo target(path);
-  QTemporaryFile tmp(target.absolutePath() + "/" + target.fileName() + ".XXXXXX");
-  if (!tmp.open()) {
-    setError(error, QStringLiteral("无法在“%1”中写入文件").arg(target.absolutePath()));
-    return false;
-  }
-  const QString tmpPath = tmp.fileName();
-  tmp.close();
-
-  lxw_workbook* wb = workbook_new(QFile::encodeName(tmpPath).constData());
-  if (!wb) {
-    setError(error, QStringLiteral("无法创建文件"));
-    return false;
-  }
-  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-  lxw_format* head = workbook_add_format(wb);
-  format_set_bold(head);
-  format_set_align(head, LXW_ALIGN_CENTER);
-  lxw_format* asText = workbook_add_format(wb);
-  format_set_num_format(asText, "@");
-  lxw_format* asDate = workbook_add_format(wb);
-  format_set_num_format(asDate, "yyyy-mm-dd");
-
-  for (int c = 0; c < titles.size(); ++c) {
-    // a column that starts with text is text, so codes typed later keep their zeros
-    const QVariant first = rows.isEmpty() ? QVariant() : rows.first().value(c);
-    lxw_format* f = first.typeId() == QMetaType::QString ? asText
-                    : first.typeId() == QMetaType::QDate  ? asDate
-                                                          : nullptr;
-    worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), qMax(10, int(titles[c].size()) * 3), f);
-    worksheet_write_string(ws, 0, lxw_col_t(c), titles[c].toUtf8().constData(), head);
-  }
-  for (int r = 0; r < rows.size(); ++r) {
-    for (int c = 0; c < rows[r].size(); ++c) {
-      const QVariant& v = rows[r][c];
-      const auto row = lxw_row_t(r + 1);
-      const auto col = lxw_col_t(c);
-      switch (v.typeId()) {
-        case QMetaType::UnknownType:
-          break;
-        case QMetaType::Double:
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-          worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
-          break;
-        case QMetaType::QDate: {
-          const QDate d = v.toDate();
-          lxw_datetime dt = {d.year(), d.month(), d.day(), 0, 0, 0};
-          worksheet_write_datetime(ws, row, col, &dt, asDate);
-          break;
+  return FileDialog::replaceFile(
+      path,
+      [&](const QString& tmpPath, QString* why) {
+        lxw_workbook* wb = workbook_new(QFile::encodeName(tmpPath).constData());
+        if (!wb) {
+          *why = QStringLiteral("无法创建文件");
+          return false;
         }
-        default: {
-          const QByteArray s = v.toString().toUtf8();
-          if (!s.isEmpty()) worksheet_write_string(ws, row, col, s.constData(), asText);
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+        lxw_format* head = workbook_add_format(wb);
+        format_set_bold(head);
+        format_set_align(head, LXW_ALIGN_CENTER);
+        lxw_format* asText = workbook_add_format(wb);
+        format_set_num_format(asText, "@");
+        lxw_format* asDate = workbook_add_format(wb);
+        format_set_num_format(asDate, "yyyy-mm-dd");
+
+        for (int c = 0; c < titles.size(); ++c) {
+          // a column that starts with text is text, so codes typed later keep their zeros
+          const QVariant first = rows.isEmpty() ? QVariant() : rows.first().value(c);
+          lxw_format* f = first.typeId() == QMetaType::QString ? asText
+                          : first.typeId() == QMetaType::QDate  ? asDate
+                                                                : nullptr;
+          worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), qMax(10, int(titles[c].size()) * 3), f);
+          worksheet_write_string(ws, 0, lxw_col_t(c), titles[c].toUtf8().constData(), head);
         }
-      }
-    }
-  }
-  worksheet_freeze_panes(ws, 1, 0);
-  const lxw_error rc = workbook_close(wb);
-  auto fail = [&](const QString& why) {
-    QFile::remove(tmpPath);
-    setError(error, why);
-    return false;
-  };
-  if (rc != LXW_NO_ERROR) return fail(QStringLiteral("无法写入文件"));
-  if (target.exists() && !QFile::remove(path)) return fail(QStringLiteral("无法替换“%1”，文件可能正被打开").arg(path));
-  if (!QFile::rename(tmpPath, path)) return fail(QStringLiteral("无法写入“%1”").arg(path));
-  return true;
+        for (int r = 0; r < rows.size(); ++r) {
+          for (int c = 0; c < rows[r].size(); ++c) {
+            const QVariant& v = rows[r][c];
+            const auto row = lxw_row_t(r + 1);
+            const auto col = lxw_col_t(c);
+            switch (v.typeId()) {
+              case QMetaType::UnknownType:
+                break;
+              case QMetaType::Double:
+              case QMetaType::Int:
+              case QMetaType::LongLong:
+                worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
+                break;
+              case QMetaType::QDate: {
+                const QDate d = v.toDate();
+                lxw_datetime dt = {d.year(), d.month(), d.day(), 0, 0, 0};
+                worksheet_write_datetime(ws, row, col, &dt, asDate);
+                break;
+              }
+              default: {
+                const QByteArray s = v.toString().toUtf8();
+                if (!s.isEmpty()) worksheet_write_string(ws, row, col, s.constData(), asText);
+              }
+            }
+          }
+        }
+        worksheet_freeze_panes(ws, 1, 0);
+        if (workbook_close(wb) != LXW_NO_ERROR) {
+          *why = QStringLiteral("无法写入文件");
+          return false;
+        }
+        return true;
+      },
+      error);
 }
 
 }  // namespace ImportFile

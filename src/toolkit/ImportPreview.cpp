@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -18,20 +17,15 @@
 namespace {
 const QString kRefused = QStringLiteral("不导入");
 const QString kWorkbookFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
-
-QString documentsDir() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
-
-QString withXlsx(QString name) {
-  if (!name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) name += QLatin1String(".xlsx");
-  return name;
-}
+// Import files, their templates and their refused rows share one remembered folder.
+const QString kKind = QStringLiteral("Import");
 
 // The file chooser, then the reading and the choice of the title row among
 // the known titles; a file that cannot be read or holds no rows under its
 // titles is said in a message. False: nothing to import.
 bool chooseFile(QWidget* parent, const QString& caption, const QStringList& knownTitles, ImportTable* table,
                 QString* path) {
-  const QString name = FileDialog::getOpenFileName(parent, caption, documentsDir(),
+  const QString name = FileDialog::getImportFileName(parent, kKind, caption,
                                                    QStringLiteral("Excel 工作簿或CSV文件 (*.xlsx *.csv *.txt)"));
   if (name.isEmpty()) return false;
   QString why;
@@ -195,11 +189,9 @@ void TfrmImport::btnImportClick() {
 
 void TfrmImport::btnSaveRefusedClick() {
   if (!table_ || refusedCount() == 0) return;
-  const QFileInfo source(path_);
-  const QString proposed = source.absolutePath() + "/" + source.completeBaseName() + QStringLiteral("-未导入.xlsx");
-  QString name = FileDialog::getSaveFileName(this, QStringLiteral("保存未导入的行"), proposed, kWorkbookFilter);
+  const QString name = FileDialog::getExportFileName(
+      this, kKind, QFileInfo(path_).completeBaseName() + QStringLiteral("-未导入.xlsx"), kWorkbookFilter);
   if (name.isEmpty()) return;
-  name = withXlsx(name);
 
   QStringList titles = table_->titles;
   const int width = titles.size();
@@ -217,8 +209,9 @@ void TfrmImport::btnSaveRefusedClick() {
     MsgBox::error(QStringLiteral("保存失败(") + why + ")", QStringLiteral("提示"), this);
     return;
   }
-  MsgBox::info(QStringLiteral("未导入的%1行已保存到：").arg(out.size()) + QDir::toNativeSeparators(name),
-               QStringLiteral("提示"), this);
+  FileDialog::exported(this, name,
+                       QStringLiteral("共%1行，“原因”列说明了每行不能导入的原因；改正后可以再次导入这个文件。")
+                           .arg(out.size()));
 }
 
 namespace Import {
@@ -240,16 +233,14 @@ void setUpButton(QAction* button, const std::function<void()>& import, const std
 
 void saveTemplate(QWidget* parent, const QString& proposedName, const QStringList& titles,
                   const QVector<QVariant>& example) {
-  QString name = FileDialog::getSaveFileName(parent, QStringLiteral("导出模板"), documentsDir() + "/" + proposedName,
-                                             kWorkbookFilter);
+  const QString name = FileDialog::getExportFileName(parent, kKind, proposedName, kWorkbookFilter);
   if (name.isEmpty()) return;
-  name = withXlsx(name);
   QString why;
   if (!ImportFile::writeWorkbook(name, titles, {example}, &why)) {
     MsgBox::error(QStringLiteral("导出失败(") + why + ")", QStringLiteral("提示"), parent);
     return;
   }
-  MsgBox::info(QStringLiteral("模板已保存到：") + QDir::toNativeSeparators(name), QStringLiteral("提示"), parent);
+  FileDialog::exported(parent, name, QStringLiteral("第一行是列标题，第二行是示例，请改成实际数据后再导入。"));
 }
 
 bool refuseMissing(const ImportTable& table, const ImportColumns& required, QWidget* parent) {

@@ -68,7 +68,7 @@ TEST(MainFrm, MenusAndToolbarInOrderWithTheirTags) {
   EXPECT_EQ(tops, (QStringList{"【日常处理】", "【工资报表】", "【初始设置】", "【操作员】", "【系统维护】", "【系统帮助】"}));
   EXPECT_EQ(captions(w.topMenus()[2]->actions()),
             (QStringList{"计件工种设置", "计件工序设置", "计件系数设置", "-", "工资项目定义", "计算公式定义", "-",
-                         "部门设置", "职位设置", "员工名册管理"}));
+                         "部门设置", "职位设置", "员工名册管理", "-", "系统参数"}));
   EXPECT_EQ(TfrmMain::tagOf(w.topMenus()[2]->menuAction()), 1);
   EXPECT_EQ(captions(w.toolBar()->actions()),
             (QStringList{"计件录入", "工资录入", "-", "工资条", "发放表", "汇总表", "-", "计件工种", "计件工序",
@@ -228,8 +228,6 @@ TEST(MainFrm, CommandsRunTheirRegisteredHandlers) {
 
   MsgBox::Recorder rec;
   byName(w, "miHelp")->trigger();  // no manual beside the program: nothing at all
-  EXPECT_TRUE(rec.shown.isEmpty());
-  byName(w, "miAbout")->trigger();  // gated, but no action
   EXPECT_TRUE(rec.shown.isEmpty());
   EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 }

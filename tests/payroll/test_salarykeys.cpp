@@ -52,6 +52,7 @@ struct Workshop : Data {
     EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
   }
   DataGrid* grid() { return w.dataGrid(); }
+  QString hint() { return w.findChild<QLabel*>("lblHint")->text(); }
   QString column(const QString& field) {
     QStringList out;
     int c = grid()->columnOfField(field);
@@ -101,6 +102,44 @@ TEST(SalaryKeyboard, MonthByF5ColumnByArrowCalculatedByF9) {
   EXPECT_EQ(s.p.rows("select wkcode,f1,f2,f3 from gzdata where xyear=2010 and xmonth=4 order by wkcode"),
             (QStringList{"0001|3000|10|3010", "0002|3100|20|3120", "0003|3200.5|30|3230.5", "0004|3300|40|3340",
                          "0005|3400|50|3450"}));
+}
+
+// Enter in the month picker loads the month and goes to its first input
+// cell; the hint line says how the keys work, and why a formula cell takes
+// nothing.
+TEST(SalaryKeyboard, EnterLoadsTheMonthAndTheHintLineExplains) {
+  Workshop s;
+  s.w.monthPicker()->setFocus();
+  press(Qt::Key_Return);
+  ASSERT_EQ(s.w.loadedMonth(), 4);
+  ASSERT_EQ(focused(), s.grid());
+  EXPECT_EQ(s.grid()->currentIndex().row(), 0);
+  EXPECT_EQ(s.grid()->currentColumn(), s.grid()->columnOfField("f1"));
+
+  const QString usual = s.hint();
+  EXPECT_TRUE(usual.contains(QStringLiteral("↑ ↓"))) << usual.toStdString();
+  for (const char* pay : {"3000", "3100", "3200", "3300", "3400"}) {
+    type(pay);
+    press(Qt::Key_Down);
+  }
+  press(Qt::Key_Right);
+  press(Qt::Key_Right);
+  type("9");
+  EXPECT_EQ(s.hint(), QStringLiteral("“应发”由公式计算，不能输入；按 F9 计算"));
+  EXPECT_TRUE(s.rec.texts().isEmpty());
+  EXPECT_EQ(s.column("f3"), "0.00|0.00|0.00|0.00|0.00");
+
+  QString shots = qEnvironmentVariable("QH_SHOTS");
+  if (!shots.isEmpty()) {
+    QDir().mkpath(shots);
+    s.w.grab().save(shots + "/salary_column_entry.png");
+  }
+  press(Qt::Key_Left);
+  EXPECT_EQ(s.hint(), usual);
+  if (!shots.isEmpty()) s.w.grab().save(shots + "/salary_key_hint.png");
+  s.grid()->setCurrentCell(0, s.grid()->columnOfField("wkname"));
+  type("x");
+  EXPECT_EQ(s.hint(), QStringLiteral("“员工姓名”取自员工名册，不能在此修改"));
 }
 
 TEST(SalaryKeyboard, F5LoadsThePickedMonth) {

@@ -1,4 +1,6 @@
-// Leading columns that stay in view when a grid scrolls right.
+// How a grid looks: information cells in the palette's tooltip colours,
+// titles too long for their column whole in a tooltip, leading columns that
+// stay in view when it scrolls right.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
@@ -38,7 +40,37 @@ struct Sheet {
   }
 };
 
+QPalette dark() {
+  QPalette p;
+  p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  p.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+  p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x2a));
+  p.setColor(QPalette::ToolTipText, QColor(0xf0, 0xe6, 0xb4));
+  return p;
+}
 }  // namespace
+
+TEST(GridLook, InformationCellsTakeTheTooltipColoursOfThePalette) {
+  for (const QPalette& palette : {QPalette(Qt::white), dark()}) {
+    Sheet s;
+    s.grid.setPalette(palette);
+    const QModelIndex info = s.grid.model()->index(0, 1), item = s.grid.model()->index(0, 2);
+    EXPECT_EQ(info.data(Qt::BackgroundRole).value<QColor>(), palette.color(QPalette::ToolTipBase));
+    EXPECT_EQ(info.data(Qt::ForegroundRole).value<QColor>(), palette.color(QPalette::ToolTipText));
+    EXPECT_FALSE(item.data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(item.data(Qt::ForegroundRole).isValid());
+  }
+}
+
+TEST(GridLook, ATitleTooLongForItsColumnShowsWholeInATooltip) {
+  Sheet s;
+  s.grid.updateColumn(2, [](GridColumn& c) { c.title = QStringLiteral("应发工资合计（含计件）"); });
+  s.grid.setColumnWidth(3, 200);
+  auto tip = [&](int c) { return s.grid.model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole); };
+  EXPECT_EQ(tip(2).toString(), QStringLiteral("应发工资合计（含计件）"));
+  EXPECT_FALSE(tip(3).isValid());
+}
 
 TEST(FrozenColumns, StayInViewWhenTheGridScrollsRight) {
   Sheet s;
