@@ -23,6 +23,8 @@ trap cleanup EXIT
 mkdir -p "$work/data"
 "$build/src/qinghe-demo" "$work/data/zt000.mdb"
 cmake --install "$build" --prefix "$work" >/dev/null
+# the clerk has widened the salary sheet's columns with long names
+printf '[GzData0]\nw15=78\nw16=78\nw17=102\nw18=90\nw19=78\nw20=116\n' >>"$work/config.ini"
 
 display=":$((100 + $$ % 400))"
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
@@ -112,30 +114,42 @@ shotwin gzxm "$(win "工资项目定义")"
 key Escape
 menu 2 5                         # 计算公式定义
 shot gzgs
+click 927 50                     # 税率表
+shotwin taxrate "$(win "个税税率表")"
+key Escape
 closemax
 
 # ---------------------------------------------------------------- the salary sheet
 click 115 50                     # 工资录入
 click 767 50 1.5                 # 调出
-click 363 144 0.4                # 基本工资 of the first row
-for amount in 1800 1800 2000 1700 1600 1600 1600 1650 1650 2000 1600; do
-  typein "$amount"
-  key Down
-done
-click 890 50                     # 计算
+click 903 50 1                   # 更新人员
+key Return                       # 有 1 名离职员工…？ 是
+pause 1
+key Return                       # 本月工资表已更新…
+click 605 354 0.4                # the newcomer's 社保基数
+typein 4500
+key Return
+click 853 354 0.4                # and his 公积金比例
+typein 0.05
+key Return
+click 966 50                     # 计算
 key Return                       # 确认要计算…吗？ 是
 pause 1.5
 
 key Return                       # 计算完毕
 shot gzdata
-click 946 50 2                   # 工资条
+click 700 300 0.4
+key End                          # the tax columns at the right
+pause
+shot gzdata-tax
+click 1021 50 2                  # 工资条
 preview="$(win "工资条")"
 xdotool windowsize "$preview" 1000 760
 xdotool windowmove "$preview" 140 20
 pause 1.5
 shotwin payslip-preview "$preview"
 key Escape
-click 1008 50 2                  # 工资表
+click 1083 50 2                  # 工资表
 sheet="$(win "工资发放表")"
 xdotool windowsize "$sheet" 1000 760
 xdotool windowmove "$sheet" 140 20

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainDM.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "payroll/GzgsMdy.h"
 #include "payroll/TaxRate.h"
@@ -139,6 +140,10 @@ void TfrmGzgs::editTaxTable() {
     MsgBox::error("本功能无操作权限", "提示", this);
     return;
   }
-  TfrmTaxRate dlg(this);
-  dlg.exec();
+  try {
+    TfrmTaxRate dlg(this);
+    dlg.exec();
+  } catch (const std::exception& e) {
+    MsgBox::error("读取个税税率表失败(" + ErrorText::of(e) + ")", "错误", this);
+  }
 }

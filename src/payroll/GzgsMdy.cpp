@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include "app/MainDM.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "payroll/ExParser.h"
 #include "store/DBFun.h"
@@ -275,7 +276,7 @@ void TfrmGzgsMdy::save() {
     q.bind(":con", con).bind(":condesc", describe(con));
     q.exec();
   } catch (const std::exception& e) {
-    MsgBox::error("保存失败(" + QString::fromUtf8(e.what()) + ")", "错误", this);
+    MsgBox::error("保存失败(" + ErrorText::of(e) + ")", "错误", this);
     return;
   }
   MsgBox::info("保存成功", "提示", this);

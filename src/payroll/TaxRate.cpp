@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainDM.h"
+#include "common/ErrorText.h"
 #include "payroll/TaxTable.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/DataNavigator.h"
@@ -120,7 +121,7 @@ void TfrmTaxRate::btnYesClick() {
     table.save(db());
     t.commit();
   } catch (const std::exception& e) {
-    MsgBox::error(QStringLiteral("保存失败(") + QString::fromUtf8(e.what()) + ")", QStringLiteral("错误"), this);
+    MsgBox::error(QStringLiteral("保存失败(") + ErrorText::of(e) + ")", QStringLiteral("错误"), this);
     return;
   }
   MsgBox::info(QStringLiteral("保存成功"), QStringLiteral("提示"), this);

@@ -3,12 +3,11 @@
 // that stores the same figures, and staff changes inside a prepared month.
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
 
+#include "CellTyping.h"
 #include "payroll/GzData.h"
 #include "payroll/SalaryMonth.h"
 #include "support/TestEnv.h"
@@ -39,20 +38,10 @@ class SalaryWindow {
       if (t->valueAt(r, t->fieldIndex("wkcode")).toString() == wkcode) return r;
     return -1;
   }
-  // Types into a cell as a clerk does, then Enter.
   void type(const QString& wkcode, const QString& field, const QString& text) {
-    DataGrid* g = w->dataGrid();
     const int row = rowOf(wkcode);
     ASSERT_GE(row, 0) << wkcode.toStdString();
-    QModelIndex idx = g->model()->index(row, g->columnOfField(field));
-    g->setFocus();
-    g->setCurrentIndex(idx);
-    g->edit(idx);
-    auto* editor = qobject_cast<QLineEdit*>(g->indexWidget(idx));
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
+    typeInCell(w->dataGrid(), row, w->dataGrid()->columnOfField(field), text);
   }
   void calculate(MsgBox::Recorder& msg) {
     msg.answerYes();

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QToolButton>
 
+#include "CellTyping.h"
 #include "payroll/Gzgs.h"
 #include "payroll/TaxRate.h"
 #include "payroll/TaxTable.h"
@@ -35,22 +34,7 @@ class TaxRateTest : public ::testing::Test {
     tr.commit();
   }
 
-  // Types into a cell as a clerk does: select it, type, Enter.
-  void type(TfrmTaxRate* d, int row, int column, const QString& text) {
-    DataGrid* g = d->grid;
-    QModelIndex idx = g->model()->index(row, column);
-    g->setFocus();
-    g->setCurrentIndex(idx);
-    g->edit(idx);
-    auto* editor = qobject_cast<QLineEdit*>(g->indexWidget(idx));
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    if (text.isEmpty())
-      QTest::keyClick(editor, Qt::Key_Backspace);
-    else
-      QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-  }
+  void type(TfrmTaxRate* d, int row, int column, const QString& text) { typeInCell(d->grid, row, column, text); }
 
   // Opens the dialog through the formula window's toolbar and runs fn in it.
   void withDialog(const std::function<void(TfrmTaxRate*)>& fn) {
