@@ -141,13 +141,23 @@ class DataGridDelegate : public QStyledItemDelegate {
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
       // "1,000" and full-width digits go in as the number they are
       QString text = edit->text();
-      if (!grid_->numberText(index.column(), &text)) text = edit->text();
+      if (!grid_->numberText(index.column(), &text)) {
+        // left with the mouse: the cell keeps its value and the user is told,
+        // once (a refusal being shown already said it)
+        if (grid_->refusing_) return;
+        QString refusal = grid_->numberRefusal(index.column(), edit->text());
+        QTimer::singleShot(0, grid_, [g = grid_, refusal] { MsgBox::error(refusal, QStringLiteral("提示"), g); });
+        return;
+      }
       if (text != index.data(Qt::EditRole).toString()) model->setData(index, text, Qt::EditRole);
     }
   }
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
+    // The message of a refused cell takes the focus for a moment; the editor
+    // stays open with what was typed instead of handing it in and closing.
+    if (event->type() == QEvent::FocusOut && grid_->refusing_) return true;
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
       // Ctrl+Enter opens the picker of an ellipsis cell
@@ -547,6 +557,16 @@ bool DataGrid::numberText(int column, QString* text) const {
   return true;
 }
 
+QString DataGrid::numberRefusal(int column, const QString& typed) const {
+  return QStringLiteral("“%1”不是有效的数值：%2").arg(columns_[column].title, typed.trimmed());
+}
+
+void DataGrid::refuse(const QString& message) {
+  refusing_ = true;
+  MsgBox::error(message, QStringLiteral("提示"), this);
+  refusing_ = false;
+}
+
 bool DataGrid::takeEditorText(QWidget* editor) {
   auto* combo = qobject_cast<QComboBox*>(editor);
   int column = currentColumn();
@@ -557,8 +577,7 @@ bool DataGrid::takeEditorText(QWidget* editor) {
       if (text != edit->text()) edit->setText(text);
       return true;
     }
-    MsgBox::error(QStringLiteral("“%1”不是有效的数值：%2").arg(columns_[column].title, edit->text().trimmed()),
-                  QStringLiteral("提示"), this);
+    refuse(numberRefusal(column, edit->text()));
     edit->setFocus();
     edit->selectAll();
     return false;
@@ -569,7 +588,7 @@ bool DataGrid::takeEditorText(QWidget* editor) {
     if (text != combo->currentText()) combo->setEditText(text);
     return true;
   }
-  MsgBox::error(pickRefusal(column, combo->currentText()), QStringLiteral("提示"), this);
+  refuse(pickRefusal(column, combo->currentText()));
   combo->setFocus();
   if (combo->lineEdit()) combo->lineEdit()->selectAll();
   return false;

@@ -80,6 +80,7 @@ class DataGrid : public QTableView {
   // stays empty. False when the text names no entry.
   bool pickEntry(int column, QString* text) const;
   QString pickRefusal(int column, const QString& typed) const;
+  QString numberRefusal(int column, const QString& typed) const;
   // The editor's text as the cell will take it: a number cell takes what a
   // number box takes ("1,000", full-width digits), written plainly. False
   // after telling the user why it is refused; the editor keeps the focus.
@@ -105,6 +106,8 @@ class DataGrid : public QTableView {
  private:
   friend class DataGridModel;
   friend class DataGridDelegate;
+  // Shows why a cell's text is refused; meanwhile the editor keeps its text.
+  void refuse(const QString& message);
   void applyColumns();
   void followDataSet();
   bool appendRow();
@@ -115,6 +118,7 @@ class DataGrid : public QTableView {
   bool readOnly_ = false;
   bool autoAppend_ = false;
   bool syncing_ = false;
+  bool refusing_ = false;  // a refused cell's message is being shown
 };
 
 class DataGridModel : public QAbstractTableModel {

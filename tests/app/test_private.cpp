@@ -11,6 +11,7 @@
 #include "TestEnv.h"
 #include "app/MainDM.h"
 #include "common/MyFun.h"
+#include "common/Setup.h"
 #include "maintenance/Archive.h"
 #include "maintenance/Backup.h"
 #include "maintenance/Init.h"
@@ -89,8 +90,9 @@ TEST(PrivateFiles, EveryFileTheProgramWritesIsPrivate) {
   DataGrid grid;
   grid.setDataSet(&ds);
   grid.setColumns({GridColumn{"wkname", QStringLiteral("员工姓名")}});
+  ASSERT_TRUE(Setup::writeXlsx(&grid, p.dir() + "export.xlsx"));
   ASSERT_TRUE(GridPrinter::printToPdf(&grid, GridPrintOptions{}, p.dir() + "print.pdf"));
-  made << p.dir() + "print.pdf";
+  made << p.dir() + "export.xlsx" << p.dir() + "print.pdf";
 
   for (const QString& file : made)
     EXPECT_EQ(modeOf(file) & 077, 0u) << file.toStdString() << " " << std::oct << modeOf(file);
