@@ -15,7 +15,6 @@ const QVector<Entry>& table() {
       {"btnCalc", QKeySequence(Qt::Key_F9)},                            // 计算
       {"btnRegen", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},     // 重新生成
       {"btnUpdateStaff", QKeySequence(Qt::CTRL | Qt::Key_U)},           // 更新人员
-      {"btnUpdateStaff", QKeySequence(Qt::CTRL | Qt::Key_U)},           // 更新人员
       {"btnAppend", QKeySequence(Qt::Key_Insert)},                      // 增加
       {"btnMdy", QKeySequence(Qt::Key_F2)},                             // 修改
       {"btnDel", QKeySequence(Qt::CTRL | Qt::Key_Delete)},              // 删除

@@ -110,7 +110,6 @@ TEST(CommandKeys, EachKeyTriggersItsCommand) {
       {"工资数据录入", "btnLoad", Qt::Key_F5},
       {"工资数据录入", "btnRegen", Qt::CTRL | Qt::SHIFT | Qt::Key_R},
       {"工资数据录入", "btnUpdateStaff", Qt::CTRL | Qt::Key_U},
-      {"工资数据录入", "btnUpdateStaff", Qt::CTRL | Qt::Key_U},
       {"工资数据录入", "btnCalc", Qt::Key_F9},
       {"工资数据录入", "btnPayslip", Qt::CTRL | Qt::Key_P},
       {"工资数据录入", "btnPaySheet", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
