@@ -19,6 +19,8 @@
 #include "operators/OperatorAdd.h"
 #include "operators/OperatorPwd.h"
 #include "operators/OperatorRole.h"
+#include "app/SysParam.h"
+#include "payroll/GzBank.h"
 #include "payroll/GzData.h"
 #include "payroll/GzSum.h"
 #include "payroll/Gzgs.h"
@@ -26,6 +28,7 @@
 #include "payroll/Gzxm.h"
 #include "payroll/GzxmMdy.h"
 #include "payroll/JzNext.h"
+#include "payroll/TaxRate.h"
 #include "piecework/JjData.h"
 #include "piecework/JjDataMdy.h"
 #include "piecework/JjDataSel.h"
@@ -112,6 +115,9 @@ TEST(Buddies, EveryFieldHasItsCaptionLabel) {
       of<TfrmGzxmMdy>("TfrmGzxmMdy", "cboTp"),
       of<TfrmGzgs>("TfrmGzgs"),
       of<TfrmGzgsMdy>("TfrmGzgsMdy", "edtGs"),
+      of<TfrmTaxRate>("TfrmTaxRate"),
+      {"TfrmGzBank", "cboFormat", [] { return static_cast<QWidget*>(new TfrmGzBank({{"f6", QStringLiteral("实发工资")}})); }},
+      of<TfrmSysParam>("TfrmSysParam"),
       of<TfrmGzData>("TfrmGzData", "edtMonth"),
       of<TfrmGzSum>("TfrmGzSum", "edtMonth"),
       of<TfrmJzNext>("TfrmJzNext", "edtTo"),
