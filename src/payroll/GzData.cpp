@@ -376,13 +376,7 @@ bool TfrmGzData::commitEdit() {
 void TfrmGzData::loadMonth(int year, int month, bool regenerate) {
   unload();
   try {
-    if (regenerate) {
-      // The month is emptied and prepared afresh as one change.
-      Transaction t(db());
-      DBFun::deleteMonth(year, month);
-      PrepareMonth(year, month);
-      t.commit();
-    }
+    if (regenerate) SalaryMonth::regenerate(db(), year, month);
     loadedYear_ = year;
     loadedMonth_ = month;
     PrepareMonth(year, month);

@@ -10,6 +10,7 @@
 #include "common/MyFun.h"
 #include "payroll/ExParser.h"
 #include "payroll/StoredMonths.h"
+#include "store/DBFun.h"
 #include "store/Store.h"
 #include "toolkit/DataSet.h"
 
@@ -68,17 +69,55 @@ class PieceSums {
 
 bool isPayType(const QString& name) { return name.compare(QLatin1String("GZTP"), Qt::CaseInsensitive) == 0; }
 
-}  // namespace
-
-void prepare(Connection& db, int year, int month) {
+// The month's copy of the item list, from the current items, when it has none.
+void giveItemCopy(Connection& db, int year, int month) {
   if (!hasRows(db, "select 1 from gzxm_m where xyear=:xyear and xmonth=:xmonth limit 1", year, month))
     exec(db,
          "insert into gzxm_m(xyear,xmonth,xh,fname,xmname,ftype,fsize) "
          "select :xyear,:xmonth,xh,fname,xmname,ftype,fsize from gzxm order by xh",
          year, month);
+}
+
+}  // namespace
+
+void prepare(Connection& db, int year, int month) {
+  giveItemCopy(db, year, month);
   if (!hasRows(db, "select 1 from gzdata where xyear=:xyear and xmonth=:xmonth limit 1", year, month))
     exec(db, "insert into gzdata(xyear,xmonth,wkcode) select :xyear,:xmonth,wkcode from worker where state=0", year,
          month);
+}
+
+void regenerate(Connection& db, int year, int month) {
+  Transaction t(db);
+  DBFun::deleteMonth(db, year, month);
+  prepare(db, year, month);
+  t.commit();
+}
+
+int carryOver(Connection& db, int fromYear, int fromMonth, int toYear, int toMonth) {
+  if (fromYear == toYear && fromMonth == toMonth)
+    throw StoreError(QStringLiteral("转出转入月份不能是同一个月"));
+  Transaction t(db);
+  if (DBFun::monthHasSalary(db, toYear, toMonth)) DBFun::deleteMonth(db, toYear, toMonth);
+  giveItemCopy(db, fromYear, fromMonth);
+
+  Query source(&db);
+  source.setSql("select * from gzdata where xyear=:xyear and xmonth=:xmonth");
+  source.bind("xyear", fromYear).bind("xmonth", fromMonth);
+  source.open();
+  const QStringList cols = source.fieldNames();
+  QStringList params;
+  for (int c = 0; c < cols.size(); ++c) params << ":c" + QString::number(c);
+  Query insert(&db);
+  insert.setSql("insert into gzdata(" + cols.join(',') + ") values(" + params.join(',') + ")");
+  insert.bind("c0", toYear).bind("c1", toMonth);
+  // every column after xyear and xmonth, by position; NULL stays NULL
+  for (const QVector<QVariant>& row : source.rows()) {
+    for (int c = 2; c < cols.size() && c < row.size(); ++c) insert.bind("c" + QString::number(c), row[c]);
+    insert.exec();
+  }
+  t.commit();
+  return source.recordCount();
 }
 
 int leaverRows(Connection& db, int year, int month) {

@@ -13,6 +13,16 @@ namespace SalaryMonth {
 // service (default values), each only when the month has none.
 void prepare(Connection& db, int year, int month);
 
+// Empties the month (rows and item copy) and prepares it afresh, as one change.
+void regenerate(Connection& db, int year, int month);
+
+// In one transaction: the target month's rows and item copy, when it has
+// rows, go; every row of the source month is copied into the target with
+// its values (NULL stays NULL), leavers included; the source gets its item
+// copy when it has none. The target gets its own copy when it is first
+// prepared. Returns the rows carried; refuses to carry a month onto itself.
+int carryOver(Connection& db, int fromYear, int fromMonth, int toYear, int toMonth);
+
 // Rows of the month whose employees have left (state 1).
 int leaverRows(Connection& db, int year, int month);
 

@@ -5,6 +5,7 @@
 #include "app/MainDM.h"
 #include "app/Session.h"
 #include "common/MyFun.h"
+#include "store/Store.h"
 
 namespace {
 
@@ -154,15 +155,18 @@ void defaultPeriod(int& year, int& month) {
   m.close();
 }
 
-bool monthHasSalary(int year, int month) {
-  Query& q = run("select count(*) from gzdata where xyear=:y and xmonth=:m", {{"y", year}, {"m", month}});
-  bool any = q.field(0).asInteger() > 0;
-  q.close();
-  return any;
+bool monthHasSalary(Connection& db, int year, int month) {
+  Query q(&db);
+  q.setSql("select 1 from gzdata where xyear=:y and xmonth=:m limit 1");
+  q.bind("y", year).bind("m", month);
+  q.open();
+  return !q.isEmpty();
 }
 
-void deleteMonth(int year, int month) {
-  Query& q = q3();
+bool monthHasSalary(int year, int month) { return monthHasSalary(*q3().connection(), year, month); }
+
+void deleteMonth(Connection& db, int year, int month) {
+  Query q(&db);
   q.setSql("delete from gzxm_m where xyear=:y and xmonth=:m");
   q.bind("y", year).bind("m", month);
   q.exec();
@@ -170,6 +174,8 @@ void deleteMonth(int year, int month) {
   q.bind("y", year).bind("m", month);
   q.exec();
 }
+
+void deleteMonth(int year, int month) { deleteMonth(*q3().connection(), year, month); }
 
 bool hasPermission(int roleId) {
   if (Session::isAdmin()) return true;

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+class Connection;
+
 // Lookup and numbering helpers shared by the windows. Each runs its own
 // statements on the data module's third shared query, so it may be called
 // while a window walks a result on the first one. Codes are bound as
@@ -39,7 +41,10 @@ int nextRecordNumber();   // max(jjdata.pid) + 1
 // The business date's month, or the latest month that has salary rows.
 void defaultPeriod(int& year, int& month);
 bool monthHasSalary(int year, int month);
+bool monthHasSalary(Connection& db, int year, int month);
+// The month's salary rows and its item copy.
 void deleteMonth(int year, int month);
+void deleteMonth(Connection& db, int year, int month);
 
 // True for the administrator (any letter case) and for an operator holding
 // the permission id.
