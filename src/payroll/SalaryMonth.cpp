@@ -147,6 +147,66 @@ StaffChange updateStaff(Connection& db, int year, int month, bool removeLeavers)
   return change;
 }
 
+QVector<Item> items(Connection& db, int year, int month) {
+  Query q(&db);
+  q.setSql("select fname,xmname,ftype from gzxm_m where xyear=:xyear and xmonth=:xmonth order by xh");
+  q.bind("xyear", year).bind("xmonth", month);
+  q.open();
+  QVector<Item> out;
+  for (q.first(); !q.eof(); q.next()) out.append({q.str("fname"), q.str("xmname"), q.integer("ftype") == 1});
+  return out;
+}
+
+QVector<Item> load(Connection& db, int year, int month, DataSet& sheet) {
+  const QVector<Item> list = items(db, year, month);
+  sheet.close();
+  sheet.clearFields();
+  sheet.addField("bmcode", FieldType::String, 10);
+  sheet.addField("tpcode", FieldType::String, 10);
+  sheet.addField("bmname", FieldType::String, 20);
+  sheet.addField("tpname", FieldType::String, 20);
+  sheet.addField("wkcode", FieldType::String, 20);
+  sheet.addField("wkname", FieldType::String, 20);
+  sheet.addField("sex", FieldType::String, 2);
+  for (const Item& item : list) sheet.addField(item.fname, FieldType::Float);
+  sheet.createTable();
+
+  QString sql =
+      "select w.bmcode,w.tpcode,coalesce(b.bmname,''),coalesce(t.tpname,''),d.wkcode,w.wkname,w.sex";
+  for (const Item& item : list) sql += "," + item.fname;  // only gzdata has item columns
+  sql +=
+      " from gzdata d join worker w on d.wkcode=w.wkcode left join depart b on b.bmcode=w.bmcode"
+      " left join worker_tp t on t.tpcode=w.tpcode"
+      " where d.xyear=:xyear and d.xmonth=:xmonth order by w.bmcode,w.wkcode";
+  Query q(&db);
+  q.setSql(sql);
+  q.bind("xyear", year).bind("xmonth", month);
+  q.open();
+
+  const int first = sheetLayout().firstItem, wkcode = sheetLayout().wkcode;
+  sheet.disableControls();
+  try {
+    for (const QVector<QVariant>& row : q.rows()) {
+      sheet.append();
+      for (int c = 0; c < row.size(); ++c) {
+        try {
+          sheet.setValueAt(c, row[c]);
+        } catch (const ConvertError&) {
+          throw ConvertError(QStringLiteral("员工 %1 的“%2”为“%3”，不是数值，本月无法调出")
+                                 .arg(row[wkcode].toString(), list[c - first].title, row[c].toString()));
+        }
+      }
+      sheet.post();
+    }
+    if (!sheet.isEmpty()) sheet.first();
+  } catch (...) {
+    sheet.enableControls();
+    throw;
+  }
+  sheet.enableControls();
+  return list;
+}
+
 QVector<Formula> readFormulas(Connection& db) {
   Query q(&db);
   q.open("select fname,gs,con from gzgs order by xh");
@@ -323,33 +383,10 @@ void save(Connection& db, int year, int month, const DataSet& sheet, const Sheet
 
 void recalculate(Connection& db, int year, int month) {
   prepare(db, year, month);
-  QStringList items;
-  {
-    Query q(&db);
-    q.setSql("select fname from gzxm_m where xyear=:xyear and xmonth=:xmonth order by xh");
-    q.bind("xyear", year).bind("xmonth", month);
-    q.open();
-    for (q.first(); !q.eof(); q.next()) items << q.str("fname");
-  }
   DataSet sheet;
-  sheet.addField("wkcode", FieldType::String, 20);
-  for (const QString& item : items) sheet.addField(item, FieldType::Float);
-  sheet.createTable();
-  QString sql = "select d.wkcode";
-  for (const QString& item : items) sql += ",d." + item;
-  sql += " from gzdata d,worker w where d.wkcode=w.wkcode and xyear=:xyear and xmonth=:xmonth order by d.wkcode";
-  Query q(&db);
-  q.setSql(sql);
-  q.bind("xyear", year).bind("xmonth", month);
-  q.open();
-  for (const QVector<QVariant>& row : q.rows()) {
-    sheet.append();
-    for (int c = 0; c < row.size(); ++c) sheet.setValueAt(c, row[c]);
-    sheet.post();
-  }
-  const SheetLayout layout{0, 1};
-  calculate(db, year, month, readFormulas(db), sheet, layout);
-  save(db, year, month, sheet, layout);
+  load(db, year, month, sheet);
+  calculate(db, year, month, readFormulas(db), sheet, sheetLayout());
+  save(db, year, month, sheet, sheetLayout());
 }
 
 }  // namespace SalaryMonth

@@ -35,6 +35,22 @@ struct StaffChange {
 // other row stays as it is.
 StaffChange updateStaff(Connection& db, int year, int month, bool removeLeavers);
 
+// One item of a month's item copy.
+struct Item {
+  QString fname;
+  QString title;  // xmname
+  bool text = false;  // ftype 1: a text column in gzdata
+};
+// The month's item copy in item order.
+QVector<Item> items(Connection& db, int year, int month);
+
+// Reads the stored month into `sheet`, defined afresh: bmcode, tpcode,
+// bmname, tpname, wkcode, wkname, sex (sheetLayout()), then one number per
+// item of the month's copy, one row per salary row whose employee is on the
+// roster, by department and code. A text item holding words stops the load
+// with the employee and the item named. Returns the month's items.
+QVector<Item> load(Connection& db, int year, int month, DataSet& sheet);
+
 // A salary formula as stored, in formula-number order.
 struct Formula {
   QString target;
@@ -49,6 +65,9 @@ struct SheetLayout {
   int wkcode;
   int firstItem;
 };
+
+// The layout of a sheet read by load().
+inline SheetLayout sheetLayout() { return {4, 7}; }
 
 // Calculates every row of the sheet in item order: an item that is the
 // target of a formula (the first one counts) gets its value rounded to two

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "payroll/SalaryMonth.h"
+#include "common/MyFun.h"
 #include "support/TestEnv.h"
+#include "toolkit/DataSet.h"
 
 // The month rules over a bare connection: no window is opened here.
 namespace {
@@ -85,6 +87,44 @@ TEST_F(SalaryMonthRules, RegenerateThatFailsKeepsTheOldMonth) {
   EXPECT_THROW(SalaryMonth::regenerate(env->db(), 2026, 3), StoreError);
   EXPECT_EQ(rowsOf(2026, 3), QStringList({"0001|5"}));
   EXPECT_EQ(itemCopies(2026, 3), 0);
+}
+
+TEST_F(SalaryMonthRules, LoadReadsTheMonthByDepartmentAndCodeWithItsNames) {
+  env->exec("insert into depart values('00','办公室')");
+  env->exec("insert into worker_tp values('1','组长')");
+  env->exec("update worker set bmcode='00',tpcode='1' where wkcode='0002'");
+  SalaryMonth::prepare(env->db(), 2026, 4);
+  env->exec("update gzdata set f1=3.5 where wkcode='0001'");
+  row(2026, 4, "0003", 8);  // a leaver's row is read like any other
+
+  DataSet sheet;
+  const QVector<SalaryMonth::Item> items = SalaryMonth::load(env->db(), 2026, 4, sheet);
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items[0].title, "基本工资");
+  ASSERT_EQ(sheet.recordCount(), 3);
+  QStringList read;
+  for (int r = 0; r < sheet.recordCount(); ++r) {
+    QStringList cells;
+    for (int f = 0; f < sheet.fieldCount(); ++f) cells << sheet.valueAt(r, f).toString();
+    read << cells.join('|');
+  }
+  EXPECT_EQ(read, QStringList({"00|1|办公室|组长|0002|李四|女|0", "01||生产部||0001|张三|男|3.5",
+                               "01||生产部||0003|王五|男|8"}));
+  EXPECT_EQ(sheet.fieldDef(SalaryMonth::sheetLayout().wkcode).name, "wkcode");
+  EXPECT_EQ(sheet.fieldDef(SalaryMonth::sheetLayout().firstItem).name, "f1");
+}
+
+TEST_F(SalaryMonthRules, LoadStopsAtWordsInATextItem) {
+  env->exec("update gzxm set ftype=1 where fname='f1'");
+  SalaryMonth::prepare(env->db(), 2026, 4);
+  env->exec("update gzdata set f1='病假' where wkcode='0002'");
+  DataSet sheet;
+  try {
+    SalaryMonth::load(env->db(), 2026, 4, sheet);
+    FAIL() << "loaded";
+  } catch (const ConvertError& e) {
+    EXPECT_STREQ(e.what(), "员工 0002 的“基本工资”为“病假”，不是数值，本月无法调出");
+  }
 }
 
 }  // namespace
