@@ -1,28 +1,36 @@
-// The salary sheet at workshop scale: 10,000 employees in service, 50 items
-// (five of them text items), 30 formulas of which 10 name JJe or JSl, and
-// 200,000 piece-work lines in the month. Measures preparing and loading a
-// month, and calculating and saving it.
+// The salary month of December 2010 at 1,000, 10,000 and 50,000 employees,
+// each with twelve months of piece-work (four lines per employee a month)
+// and eleven stored salary months before it: 50 items (two of them text
+// items) and 30 formulas naming JJe, JSl, YTD, PREV, MONTHS and TAX.
+//
+// Every case of the program runs beside the floor: the same work written
+// directly on SQLite (bench/floor). Each program case prints x_floor, its
+// CPU time over the floor's, and the calculation's stored rows are checked
+// to be identical to the floor's.
+//
+//   bench_salary                                  every size
+//   bench_salary --benchmark_filter='/1000/'      one size
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QToolBar>
 #include <QToolButton>
+#include <ctime>
+#include <map>
 #include <memory>
 
 #include "app/MainDM.h"
+#include "floor_salary.h"
 #include "payroll/GzData.h"
+#include "payroll/SalaryMonth.h"
 #include "support/TestEnv.h"
 #include "toolkit/Application.h"
 #include "toolkit/MonthPicker.h"
 
 namespace {
 
-constexpr int kEmployees = 10000;
-constexpr int kItems = 50;
-constexpr int kTextFrom = 46;  // f46..f50 are text items
-constexpr int kRecords = 100000;  // two lines each
-
-TestProgram* env = nullptr;
+constexpr int kYear = 2010;
+constexpr int kMonth = 12;
 
 long rssKb() {
   QFile f("/proc/self/status");
@@ -32,146 +40,253 @@ long rssKb() {
   return 0;
 }
 
-void buildFixture() {
-  Connection& db = env->db();
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The database of one size, and the floor's own connection to it.
+struct Workshop {
+  int employees = 0;
+  std::unique_ptr<TestProgram> program;
+  sqlite3* floorDb = nullptr;
+  ~Workshop() {
+    if (floorDb) floor_salary::close(floorDb);
+  }
+};
+std::unique_ptr<Workshop> workshop;
+
+void build(int employees) {
+  Connection& db = workshop->program->db();
+  auto script = [&](QString sql) {
+    db.execScript(sql.replace("EMPLOYEES", QString::number(employees)));
+  };
   Transaction t(db);
-  db.execScript(R"SQL(
+  script(R"SQL(
     with recursive n(i) as (select 1 union all select i+1 from n where i<20)
       insert into depart select printf('%02d',i), '部门'||i from n;
     with recursive n(i) as (select 1 union all select i+1 from n where i<5)
       insert into worker_tp select printf('%02d',i), '职位'||i from n;
-  )SQL");
-  db.execScript(QString(R"SQL(
     with recursive n(i) as (select 1 union all select i+1 from n where i<EMPLOYEES)
       insert into worker(wkcode,wkname,bmcode,sex,tpcode,state)
       select printf('%05d',i), '员工'||i, printf('%02d',i%20+1), case when i%2 then '男' else '女' end,
              printf('%02d',i%5+1), 0 from n;
     insert into jjgz values('01','车工');
     insert into jjgx(gzcode,gxcode,gxname,price,rs) values('01','001','车削',1.5,2);
-    with recursive n(i) as (select 1 union all select i+1 from n where i<RECORDS)
+    -- two records a month for every employee's pair, each of two lines
+    with recursive n(i) as (select 0 union all select i+1 from n where i<24*EMPLOYEES-1)
       insert into jjdata(pid,dt,gzcode,gxcode,price,rs,xs,sl,je,opername)
-      select i, '2010-04-'||printf('%02d',i%28+1), '01','001',1.5,2,1,i%7+1,1.5*(i%7+1),'admin' from n;
-    with recursive n(i) as (select 1 union all select i+1 from n where i<RECORDS)
+      select i+1, printf('2010-%02d-%02d', i/(2*EMPLOYEES)+1, i%28+1), '01','001',1.5,2,1,i%7+1,1.5*(i%7+1),'admin'
+      from n;
+    with recursive n(i) as (select 0 union all select i+1 from n where i<24*EMPLOYEES-1)
       insert into jjdata_d(pid,wkcode,tpcode,bl,je)
-      select i, printf('%05d',(2*i)%EMPLOYEES+1), '01', 0.5, 0.75*(i%7+1) from n
+      select i+1, printf('%05d',(2*i)%EMPLOYEES+1), '01', 0.5, 0.75*(i%7+1) from n
       union all
-      select i, printf('%05d',(2*i+1)%EMPLOYEES+1), '01', 0.5, 0.75*(i%7+1) from n;
-  )SQL")
-                      .replace("EMPLOYEES", QString::number(kEmployees))
-                      .replace("RECORDS", QString::number(kRecords)));
-  for (int n = 1; n <= kItems; ++n) {
-    bool text = n >= kTextFrom;
-    QString f = "f" + QString::number(n);
-    env->exec("insert into gzxm(xh,fname,xmname,ftype,fsize) values(:p1,:p2,:p3,:p4,:p5)",
-              {n, f, QStringLiteral("项目") + QString::number(n), text ? 1 : 0, text ? 20 : 0});
+      select i+1, printf('%05d',(2*i+1)%EMPLOYEES+1), '01', 0.5, 0.75*(i%7+1) from n;
+  )SQL");
+  QStringList storedItems, storedValues;
+  for (int n = 1; n <= floor_salary::kItems; ++n) {
+    const bool text = floor_salary::isTextItem(n);
+    const QString f = "f" + QString::number(n);
+    workshop->program->exec("insert into gzxm(xh,fname,xmname,ftype,fsize) values(:p1,:p2,:p3,:p4,:p5)",
+                            {n, f, QStringLiteral("项目") + QString::number(n), text ? 1 : 0, text ? 20 : 0});
     db.execScript("alter table gzdata add " + f + (text ? " varchar(20)" : " float default 0"));
+    if (text) continue;
+    // halves, so that sums do not depend on the order they are taken in
+    storedItems << f;
+    storedValues << QString("((cast(w.wkcode as integer)*%1+m.i*7)%1000)*0.5").arg(n + 3);
   }
-  // f1..f20 are typed inputs; f21..f50 are calculated
-  for (int k = 0; k < 30; ++k) {
-    QString target = "f" + QString::number(21 + k);
-    QString gs, con;
-    if (k < 10) {
-      static const char* const piece[] = {"JJe",           "JSl",          "JJe*0.1+f1",  "JSl*2+f2",
-                                          "JJe-f3/4",      "(JJe+JSl)/3",  "JJe*1.05",    "JSl+f4*0.3",
-                                          "JJe+JSl+f5",    "JJe*f6/100"};
-      gs = piece[k];
-      if (k % 3 == 0) con = "JSl>10";
-      if (k == 4) con = "(f1>100) AND (JJe>0)";
-    } else {
-      // names inputs and earlier results only, so every calculation gives the same values
-      gs = QString("f%1*1.05+f%2-f%3/2+f%4").arg(1 + k % 20).arg(20 + k).arg(2 + k % 19).arg(21 + (k * 7 + 3) % k);
-      if (k % 4 == 0) con = QString("f%1>50").arg(3 + k % 17);
-    }
-    env->exec("insert into gzgs(xh,fname,gs,con) values(:p1,:p2,:p3,:p4)", {k + 1, target, gs, con});
-  }
+  int xh = 0;
+  for (const floor_salary::FormulaText& f : floor_salary::kFormulas)
+    workshop->program->exec("insert into gzgs(xh,fname,gs,con) values(:p1,:p2,:p3,:p4)",
+                            {++xh, QString::fromLatin1(f.target), QString::fromLatin1(f.gs), QString::fromLatin1(f.con)});
+  // January to November stored; some employees joined during the year
+  script(QString(R"SQL(
+    with recursive m(i) as (select 1 union all select i+1 from m where i<11)
+      insert into gzxm_m(xyear,xmonth,xh,fname,xmname,ftype,fsize)
+      select 2010, m.i, xh, fname, xmname, ftype, fsize from gzxm, m;
+    with recursive m(i) as (select 1 union all select i+1 from m where i<11)
+      insert into gzdata(xyear,xmonth,wkcode,%1)
+      select 2010, m.i, w.wkcode, %2 from worker w, m
+      where (cast(w.wkcode as integer)+m.i)%13<>0;
+  )SQL")
+             .arg(storedItems.join(','), storedValues.join(',')));
+  SalaryMonth::prepare(db, kYear, kMonth);
+  QStringList typed;
+  for (int n = 1; n <= 19; ++n)
+    typed << QString("f%1=(cast(wkcode as integer)*%2)%1000*0.37").arg(n).arg(n + 6);
+  typed << "f49=case when cast(wkcode as integer)%3=0 then null"
+           " else printf('%.2f',cast(wkcode as integer)%100*1.1) end";
+  workshop->program->exec("update gzdata set " + typed.join(',') + " where xyear=:p1 and xmonth=:p2",
+                          {kYear, kMonth});
   t.commit();
+  db.execScript("analyze");
 }
 
-void deleteMonth() {
-  env->exec("delete from gzxm_m where xyear=2010 and xmonth=4");
-  env->exec("delete from gzdata where xyear=2010 and xmonth=4");
-}
-
-void typeInputs() {
-  QStringList sets;
-  for (int n = 1; n <= 20; ++n)
-    sets << "f" + QString::number(n) + "=(cast(wkcode as integer)*" + QString::number(n + 6) + ")%1000*0.37";
-  env->exec("update gzdata set " + sets.join(',') + " where xyear=2010 and xmonth=4");
+void useWorkshop(int employees) {
+  if (workshop && workshop->employees == employees) return;
+  workshop.reset();
+  workshop = std::make_unique<Workshop>();
+  workshop->employees = employees;
+  workshop->program = std::make_unique<TestProgram>();
+  build(employees);
+  workshop->floorDb = floor_salary::open(workshop->program->databasePath().toStdString());
 }
 
 std::unique_ptr<TfrmGzData> openWindow() {
   auto w = std::make_unique<TfrmGzData>();
-  w->monthPicker()->setYearMonth(2010, 4);
+  w->monthPicker()->setYearMonth(kYear, kMonth);
   return w;
 }
 
 void clickLoad(TfrmGzData& w) { w.ownToolBar()->findChild<QToolButton*>("btnLoad")->click(); }
 
-void BM_PrepareAndLoad(benchmark::State& state) {
-  auto w = openWindow();
-  long before = rssKb();
-  for (auto _ : state) {
-    state.PauseTiming();
-    deleteMonth();
-    state.ResumeTiming();
-    clickLoad(*w);
-    if (w->sheet()->recordCount() != kEmployees) state.SkipWithError("sheet incomplete");
+// What one case times, for the floor or for the program.
+struct Work {
+  std::function<void()> setUp;  // untimed, once before the iterations
+  std::function<void()> run;    // timed
+};
+
+enum class Kind { Load, CalcAndSave, Calc, Save };
+
+const char* kindName(Kind k) {
+  switch (k) {
+    case Kind::Load: return "load";
+    case Kind::CalcAndSave: return "calc+save";
+    case Kind::Calc: return "calc";
+    case Kind::Save: return "save";
   }
-  state.counters["rows"] = w->sheet()->recordCount();
-  state.counters["fields"] = w->sheet()->fieldCount();
-  state.counters["sheet_MB"] = (rssKb() - before) / 1024.0;
-  state.counters["rss_MB"] = rssKb() / 1024.0;
+  return "";
 }
-BENCHMARK(BM_PrepareAndLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_LoadPrepared(benchmark::State& state) {
-  auto w = openWindow();
-  clickLoad(*w);
-  for (auto _ : state) clickLoad(*w);
-}
-BENCHMARK(BM_LoadPrepared)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_CalcAndSave(benchmark::State& state) {
-  deleteMonth();
-  auto w = openWindow();
-  clickLoad(*w);
-  typeInputs();
-  clickLoad(*w);
-  long before = rssKb();
-  for (auto _ : state) {
-    w->CalcSheet();
-    w->SaveSheet();
+Work floorWork(Kind kind) {
+  auto sheet = std::make_shared<floor_salary::Sheet>();
+  sqlite3* db = workshop->floorDb;
+  auto load = [db, sheet] { *sheet = floor_salary::load(db, kYear, kMonth); };
+  switch (kind) {
+    case Kind::Load: return {[] {}, load};
+    case Kind::CalcAndSave:
+      return {load, [db, sheet] {
+                floor_salary::calculate(db, *sheet);
+                floor_salary::save(db, *sheet);
+              }};
+    case Kind::Calc: return {load, [db, sheet] { floor_salary::calculate(db, *sheet); }};
+    case Kind::Save: return {load, [db, sheet] { floor_salary::save(db, *sheet); }};
   }
-  state.counters["rss_growth_MB"] = (rssKb() - before) / 1024.0;
-  state.counters["rss_MB"] = rssKb() / 1024.0;
+  return {};
 }
-BENCHMARK(BM_CalcAndSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_CalcOnly(benchmark::State& state) {
-  auto w = openWindow();
-  clickLoad(*w);
-  for (auto _ : state) w->CalcSheet();
+Work programWork(Kind kind, std::shared_ptr<TfrmGzData> w) {
+  switch (kind) {
+    case Kind::Load: return {[] {}, [w] { clickLoad(*w); }};
+    case Kind::CalcAndSave:
+      return {[w] { clickLoad(*w); }, [w] {
+                w->CalcSheet();
+                w->SaveSheet();
+              }};
+    case Kind::Calc: return {[w] { clickLoad(*w); }, [w] { w->CalcSheet(); }};
+    case Kind::Save: return {[w] { clickLoad(*w); }, [w] { w->SaveSheet(); }};
+  }
+  return {};
 }
-BENCHMARK(BM_CalcOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_SaveOnly(benchmark::State& state) {
-  auto w = openWindow();
-  clickLoad(*w);
-  for (auto _ : state) w->SaveSheet();
+// CPU seconds of one run of the floor, by kind and size, from this run.
+std::map<std::pair<Kind, int>, double> floorSeconds;
+
+double timeFloor(Kind kind, int employees, int runs) {
+  Work work = floorWork(kind);
+  work.setUp();
+  double total = 0;
+  for (int i = 0; i < runs; ++i) {
+    const double start = threadCpuSeconds();
+    work.run();
+    total += threadCpuSeconds() - start;
+  }
+  return floorSeconds[{kind, employees}] = total / runs;
 }
-BENCHMARK(BM_SaveOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The program's stored month against the floor's, calculated from the same
+// rows: the first difference, or empty text.
+std::string compareWithFloor() {
+  sqlite3* db = workshop->floorDb;
+  const std::vector<std::string> program = floor_salary::storedRows(db, kYear, kMonth);
+  floor_salary::Sheet sheet = floor_salary::load(db, kYear, kMonth);
+  floor_salary::calculate(db, sheet);
+  floor_salary::save(db, sheet);
+  const std::vector<std::string> floor = floor_salary::storedRows(db, kYear, kMonth);
+  if (program.size() != floor.size())
+    return "rows: program " + std::to_string(program.size()) + ", floor " + std::to_string(floor.size());
+  for (size_t i = 0; i < program.size(); ++i)
+    if (program[i] != floor[i]) return "program " + program[i] + "\nfloor   " + floor[i];
+  return {};
+}
+
+void runFloor(benchmark::State& state, Kind kind, int employees) {
+  useWorkshop(employees);
+  Work work = floorWork(kind);
+  work.setUp();
+  double cpu = 0;
+  for (auto _ : state) {
+    const double start = threadCpuSeconds();
+    work.run();
+    cpu += threadCpuSeconds() - start;
+  }
+  floorSeconds[{kind, employees}] = cpu / double(state.iterations());
+}
+
+void runProgram(benchmark::State& state, Kind kind, int employees) {
+  useWorkshop(employees);
+  auto w = std::shared_ptr<TfrmGzData>(openWindow());
+  Work work = programWork(kind, w);
+  work.setUp();
+  const long rssBefore = rssKb();
+  double cpu = 0;
+  for (auto _ : state) {
+    const double start = threadCpuSeconds();
+    work.run();
+    cpu += threadCpuSeconds() - start;
+  }
+  if (kind == Kind::Load && w->sheet()->recordCount() == 0) state.SkipWithError("nothing loaded");
+  if (kind == Kind::Load) state.counters["rss_MB"] = rssKb() / 1024.0;
+  if (kind == Kind::CalcAndSave) {
+    state.counters["rss_growth_MB"] = (rssKb() - rssBefore) / 1024.0;
+    const std::string difference = compareWithFloor();
+    if (!difference.empty()) {
+      std::fprintf(stderr, "stored rows differ from the floor's:\n%s\n", difference.c_str());
+      state.SkipWithError("stored rows differ from the floor's");
+    }
+  }
+  auto floor = floorSeconds.find({kind, employees});
+  const double floorCpu = floor != floorSeconds.end() ? floor->second : timeFloor(kind, employees, 1);
+  state.counters["x_floor"] = cpu / double(state.iterations()) / floorCpu;
+}
+
+void registerSize(int employees, int iterations) {
+  for (Kind kind : {Kind::Load, Kind::CalcAndSave, Kind::Calc, Kind::Save}) {
+    const std::string name = std::string("salary/") + kindName(kind);
+    benchmark::RegisterBenchmark((name + "/floor/" + std::to_string(employees)).c_str(),
+                                 [=](benchmark::State& s) { runFloor(s, kind, employees); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+    benchmark::RegisterBenchmark((name + "/program/" + std::to_string(employees)).c_str(),
+                                 [=](benchmark::State& s) { runProgram(s, kind, employees); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   Application app(argc, argv);
-  TestProgram program;
-  env = &program;
-  buildFixture();
+  registerSize(1000, 10);
+  registerSize(10000, 3);
+  registerSize(50000, 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  env = nullptr;
+  workshop.reset();
   return 0;
 }
