@@ -2,6 +2,7 @@
 
 #include "TestEnv.h"
 #include "store/PieceworkMonth.h"
+#include "store/Schema.h"
 #include "store/Store.h"
 
 namespace {
@@ -20,6 +21,16 @@ QVector<MonthlyStatement> monthlyStatements() {
           {"one employee's sum", kEmployeeSum},
           {"record view", QString(kRecords) + kRecordOrder},
           {"line view", QString(kLines) + kLineOrder}};
+}
+
+QStringList planOf(Connection& db, const QString& sql) {
+  Query q(&db);
+  q.setSql("explain query plan " + sql);
+  q.bind("monthStart", "2012-02-01").bind("nextMonth", "2012-03-01").bind("wkcode", "0001");
+  q.open();
+  QStringList plan;
+  for (const QVector<QVariant>& row : q.rows()) plan << row.last().toString();
+  return plan;
 }
 
 QStringList rowsOf(Connection& db, const QString& sql, const QVector<std::pair<QString, QVariant>>& values) {
@@ -92,12 +103,7 @@ TEST(PieceworkMonth, EveryMonthlyStatementSearchesAnIndex) {
   fillEdges(p);
   for (const MonthlyStatement& s : monthlyStatements()) {
     SCOPED_TRACE(s.name);
-    Query q(&p.db());
-    q.setSql("explain query plan " + s.sql);
-    q.bind("monthStart", "2012-02-01").bind("nextMonth", "2012-03-01").bind("wkcode", "0001");
-    q.open();
-    QStringList plan;
-    for (const QVector<QVariant>& row : q.rows()) plan << row.last().toString();
+    const QStringList plan = planOf(p.db(), s.sql);
     int searches = 0;
     for (const QString& step : plan) {
       EXPECT_FALSE(step.startsWith("SCAN")) << plan.join('\n').toStdString();
@@ -105,4 +111,22 @@ TEST(PieceworkMonth, EveryMonthlyStatementSearchesAnIndex) {
     }
     EXPECT_EQ(searches, s.sql.contains("jjdata_d") ? 2 : 1) << plan.join('\n').toStdString();
   }
+}
+
+// A database made before the month was read by range gets the indexes that
+// serve it when the program opens it; the sums are read from them alone.
+TEST(PieceworkMonth, OlderDatabaseGetsTheMonthIndexes) {
+  TestProgram p;
+  fillEdges(p);
+  p.db().execScript(
+      "drop index jjdata_month; drop index jjdata_d_record;"
+      "create index jjdata_dt on jjdata(dt); create index jjdata_d_pid on jjdata_d(pid);");
+  Schema::upgrade(p.db());
+  EXPECT_EQ(p.rows("select name from sqlite_master where type='index' and name like 'jjdata%' order by name"),
+            (QStringList{"jjdata_d_record", "jjdata_d_worker", "jjdata_month", "jjdata_process"}));
+  EXPECT_EQ(planOf(p.db(), PieceworkMonth::kEmployeeSums),
+            (QStringList{"SEARCH m USING COVERING INDEX jjdata_month (dt>? AND dt<?)",
+                         "SEARCH d USING COVERING INDEX jjdata_d_record (pid=?)", "USE TEMP B-TREE FOR GROUP BY"}));
+  Schema::upgrade(p.db());  // once is enough; again changes nothing
+  EXPECT_EQ(p.scalar("select count(*) from sqlite_master where type='index' and name like 'jjdata%'").toInt(), 4);
 }
