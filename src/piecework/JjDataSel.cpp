@@ -15,6 +15,7 @@
 #include "app/MainDM.h"
 #include "app/Session.h"
 #include "common/MyFun.h"
+#include "store/PieceworkMonth.h"
 #include "toolkit/WideCombo.h"
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/MonthPicker.h"
@@ -108,8 +109,9 @@ void TfrmJjDataSel::cboGzChange() {
 JjFilter TfrmJjDataSel::buildFilter() const {
   JjFilter f;
   f.detail = chkDetail->isChecked();
-  QString sql = f.detail ? "select * from jjdata m,jjdata_d d where m.pid=d.pid" : "select * from jjdata where 1=1";
-  sql += " and year(dt)=" + QString::number(edtMonth->year()) + " and month(dt)=" + QString::number(edtMonth->month());
+  QString sql = QString::fromLatin1(f.detail ? PieceworkMonth::kLines : PieceworkMonth::kRecords);
+  f.params.append({"monthStart", PieceworkMonth::monthStart(edtMonth->year(), edtMonth->month())});
+  f.params.append({"nextMonth", PieceworkMonth::nextMonth(edtMonth->year(), edtMonth->month())});
   if (!cboGz->currentText().isEmpty()) {
     sql += " and gzcode=:gzcode";
     f.params.append({"gzcode", MyFun::codeOf(cboGz->currentText())});
@@ -132,7 +134,7 @@ JjFilter TfrmJjDataSel::buildFilter() const {
       f.params.append({"wkname", edtName->text()});
     }
   }
-  sql += f.detail ? " order by dt,d.pid,d.wkcode" : " order by dt,pid";
+  sql += QString::fromLatin1(f.detail ? PieceworkMonth::kLineOrder : PieceworkMonth::kRecordOrder);
   f.sql = sql;
   f.monthTitle = QString::number(edtMonth->year()) + QStringLiteral("年") +
                  QString::number(edtMonth->month()).rightJustified(2, '0') + QStringLiteral("月");
