@@ -29,9 +29,9 @@
 
 namespace {
 // The fixed fields before the items: two hidden codes, then what the user sees.
-constexpr int kWkcode = 4;
-constexpr int kFirstItem = 7;
-const SalaryMonth::SheetLayout kLayout{kWkcode, kFirstItem};
+const SalaryMonth::SheetLayout kLayout = SalaryMonth::sheetLayout();
+const int kWkcode = kLayout.wkcode;
+const int kFirstItem = kLayout.firstItem;
 
 QString monthText(int year, int month) {
   return QStringLiteral("%1-%2").arg(year, 4, 10, QChar('0')).arg(month, 2, 10, QChar('0'));
@@ -119,27 +119,14 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
   layout->addWidget(lblHint);
   lblHint->setText(keyHint());
 
-  // Formulas, departments and positions are those of the moment the window opens.
+  // The formulas are those of the moment the window opens.
   qryGs.setConnection(&db());
-  qryDepart.setConnection(&db());
-  qryTp.setConnection(&db());
-  qryXm.setConnection(&db());
   qryGs.open("select * from gzgs order by xh");
   for (qryGs.first(); !qryGs.eof(); qryGs.next())
     formulas_.append({qryGs.str("fname"), qryGs.str("gs"), qryGs.str("con")});
-  qryDepart.open("select * from depart order by bmcode");
-  for (qryDepart.first(); !qryDepart.eof(); qryDepart.next())
-    departNames_.insert(qryDepart.str("bmcode"), qryDepart.str("bmname"));
-  qryTp.open("select * from worker_tp order by tpcode");
-  for (qryTp.first(); !qryTp.eof(); qryTp.next()) tpNames_.insert(qryTp.str("tpcode"), qryTp.str("tpname"));
 }
 
-TfrmGzData::~TfrmGzData() {
-  qryGs.close();
-  qryDepart.close();
-  qryTp.close();
-  qryXm.close();
-}
+TfrmGzData::~TfrmGzData() { qryGs.close(); }
 
 QAction* TfrmGzData::addButton(const char* name, const QString& text, QStyle::StandardPixmap icon,
                                void (TfrmGzData::*handler)()) {
@@ -376,20 +363,10 @@ bool TfrmGzData::commitEdit() {
 void TfrmGzData::loadMonth(int year, int month, bool regenerate) {
   unload();
   try {
-    if (regenerate) {
-      // The month is emptied and prepared afresh as one change.
-      Transaction t(db());
-      DBFun::deleteMonth(year, month);
-      PrepareMonth(year, month);
-      t.commit();
-    }
+    if (regenerate) SalaryMonth::regenerate(db(), year, month);
     loadedYear_ = year;
     loadedMonth_ = month;
     PrepareMonth(year, month);
-    qryXm.setSql("select * from gzxm_m where xyear=:xyear and xmonth=:xmonth order by xh");
-    qryXm.bind("xyear", year).bind("xmonth", month);
-    qryXm.open();
-    defineSheet();
     LoadSheet();
     BuildColumns();
     Setup::loadColumns(settingsSection(), grid);
@@ -405,81 +382,16 @@ void TfrmGzData::unload() {
   tmp.close();
   tmp.clearFields();
   itemTitle_.clear();
-  qryXm.close();
   grid->clearColumns();
 }
 
 void TfrmGzData::PrepareMonth(int year, int month) { SalaryMonth::prepare(db(), year, month); }
 
-void TfrmGzData::defineSheet() {
-  tmp.close();
-  tmp.clearFields();
-  itemTitle_.clear();
-  tmp.addField("bmcode", FieldType::String, 10);
-  tmp.addField("tpcode", FieldType::String, 10);
-  tmp.addField("bmname", FieldType::String, 20);
-  tmp.addField("tpname", FieldType::String, 20);
-  tmp.addField("wkcode", FieldType::String, 20);
-  tmp.addField("wkname", FieldType::String, 20);
-  tmp.addField("sex", FieldType::String, 2);
-  for (qryXm.first(); !qryXm.eof(); qryXm.next()) {
-    QString fname = qryXm.str("fname");
-    itemTitle_.insert(fname.toLower(), qryXm.str("xmname"));
-    tmp.addField(fname, FieldType::Float);
-  }
-  tmp.createTable();
-}
-
 void TfrmGzData::LoadSheet() {
-  QStringList items;
-  for (int f = kFirstItem; f < tmp.fieldCount(); ++f) items << tmp.fieldDef(f).name;
-  QString sql = "select bmcode,'',tpcode,'',d.wkcode,wkname,sex";
-  if (!items.isEmpty()) sql += "," + items.join(',');
-  sql +=
-      " from gzdata d,worker w where d.wkcode=w.wkcode and xyear=:xyear and xmonth=:xmonth"
-      " order by bmcode,w.wkcode";
-  Query q(&db());
-  q.setSql(sql);
-  q.bind("xyear", loadedYear_).bind("xmonth", loadedMonth_);
-  q.open();
-
-  // result column -> field of tmp; the two placeholders match nothing
-  QVector<std::pair<int, int>> copy;
-  for (int c = 0; c < q.fieldCount(); ++c) {
-    int f = tmp.fieldIndex(q.fieldName(c));
-    if (f >= 0) copy.append({c, f});
-  }
-  const int bmcode = tmp.fieldIndex("bmcode"), tpcode = tmp.fieldIndex("tpcode");
-  const int bmname = tmp.fieldIndex("bmname"), tpname = tmp.fieldIndex("tpname");
-
-  // A text item holding words cannot become a number of the sheet; the
-  // whole load stops and says where.
-  const int wkcode = q.fieldIndex("wkcode");
-  auto take = [&](const QVector<QVariant>& row, int c, int f) {
-    try {
-      tmp.setValueAt(f, row[c]);
-    } catch (const ConvertError&) {
-      throw ConvertError(QStringLiteral("员工 %1 的“%2”为“%3”，不是数值，本月无法调出")
-                             .arg(row[wkcode].toString(), itemTitle(f), row[c].toString()));
-    }
-  };
-
+  itemTitle_.clear();
   const FillGuard filling(filling_);
-  tmp.disableControls();
-  try {
-    for (const QVector<QVariant>& row : q.rows()) {
-      tmp.append();
-      for (const auto& [c, f] : copy) take(row, c, f);
-      tmp.setValueAt(bmname, departNames_.value(tmp.valueAt(tmp.recNo(), bmcode).toString()));
-      tmp.setValueAt(tpname, tpNames_.value(tmp.valueAt(tmp.recNo(), tpcode).toString()));
-      tmp.post();
-    }
-    if (!tmp.isEmpty()) tmp.first();
-  } catch (...) {
-    tmp.enableControls();
-    throw;
-  }
-  tmp.enableControls();
+  for (const SalaryMonth::Item& item : SalaryMonth::load(db(), loadedYear_, loadedMonth_, tmp))
+    itemTitle_.insert(item.fname.toLower(), item.title);
 }
 
 void TfrmGzData::BuildColumns() {

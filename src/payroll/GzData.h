@@ -65,7 +65,6 @@ class TfrmGzData : public TChildWindow {
   bool isLoaded() const { return loadedMonth_ != 0; }
   void loadMonth(int year, int month, bool regenerate);
   void unload();
-  void defineSheet();
   bool commitEdit();
   QString keyHint() const;
   void readOnlyCellTyped(int column);
@@ -83,10 +82,6 @@ class TfrmGzData : public TChildWindow {
 
   Query qryGs;      // formulas, read once when the window opens
   QVector<SalaryMonth::Formula> formulas_;  // the same, as the calculation takes them
-  Query qryDepart;  // departments, read once
-  Query qryTp;      // positions, read once
-  Query qryXm;      // the loaded month's item copy
-  QHash<QString, QString> departNames_, tpNames_;
   QHash<QString, QString> itemTitle_;  // item name in lower case -> xmname
   bool typed_ = false;    // values typed since the last load or calculation
   bool filling_ = false;  // the program, not the user, is writing into tmp

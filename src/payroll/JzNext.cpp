@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/MainDM.h"
+#include "common/ErrorText.h"
+#include "payroll/SalaryMonth.h"
 #include "store/DBFun.h"
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/MonthPicker.h"
@@ -68,52 +70,14 @@ void TfrmJzNext::btnYesClick() {
     return;
   }
   if (!MsgBox::ask(QStringLiteral("确认要结转吗？"), this)) return;
-  bool replace = DBFun::monthHasSalary(y2, m2);
-  if (replace && !MsgBox::ask(QStringLiteral("转入月份工资数据已存在，覆盖吗？"), this)) return;
+  if (DBFun::monthHasSalary(y2, m2) &&
+      !MsgBox::ask(QStringLiteral("转入月份工资数据已存在，覆盖吗？"), this))
+    return;
   try {
-    carry(y1, m1, y2, m2, replace);
+    SalaryMonth::carryOver(db(), y1, m1, y2, m2);
   } catch (const std::exception& e) {
-    MsgBox::error(QStringLiteral("结转失败(") + QString::fromUtf8(e.what()) + ")", QStringLiteral("错误"), this);
+    MsgBox::error(QStringLiteral("结转失败(") + ErrorText::of(e) + ")", QStringLiteral("错误"), this);
     return;
   }
   MsgBox::info(QStringLiteral("结转成功"), QStringLiteral("提示"), this);
-}
-
-// The old target month goes in the same transaction as the copy, so a failed
-// carry-over leaves it in place.
-void TfrmJzNext::carry(int y1, int m1, int y2, int m2, bool replace) {
-  Transaction t(db());
-  if (replace) DBFun::deleteMonth(y2, m2);
-
-  Query& q = dmMain()->qryExec;
-  q.setSql("select 1 from gzxm_m where xyear=:xyear and xmonth=:xmonth limit 1");
-  q.bind("xyear", y1).bind("xmonth", m1);
-  q.open();
-  bool hasItems = !q.isEmpty();
-  if (!hasItems) {
-    q.setSql(
-        "insert into gzxm_m(xyear,xmonth,xh,fname,xmname,ftype,fsize) "
-        "select :xyear,:xmonth,xh,fname,xmname,ftype,fsize from gzxm order by xh");
-    q.bind("xyear", y1).bind("xmonth", m1);
-    q.exec();
-  }
-
-  q.setSql("select * from gzdata where xyear=:xyear and xmonth=:xmonth");
-  q.bind("xyear", y1).bind("xmonth", m1);
-  q.open();
-  Query& ins = dmMain()->qryExec2;
-  ins.open("select * from gzdata where 1=0");
-  const QStringList cols = ins.fieldNames();
-  QStringList params;
-  for (int c = 0; c < cols.size(); ++c) params << ":c" + QString::number(c);
-  ins.setSql("insert into gzdata(" + cols.join(',') + ") values(" + params.join(',') + ")");
-  ins.bind("c0", y2).bind("c1", m2);
-  // every column after xyear and xmonth, by position; NULL stays NULL
-  for (const QVector<QVariant>& row : q.rows()) {
-    for (int c = 2; c < cols.size() && c < row.size(); ++c) ins.bind("c" + QString::number(c), row[c]);
-    ins.exec();
-  }
-  q.close();
-  ins.close();
-  t.commit();
 }

@@ -15,7 +15,6 @@ class TfrmJzNext : public QDialog {
 
  private:
   void btnYesClick();
-  void carry(int y1, int m1, int y2, int m2, bool replace);
 
   MonthPicker* edtFrom;
   MonthPicker* edtTo;

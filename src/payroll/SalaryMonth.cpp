@@ -10,6 +10,7 @@
 #include "common/MyFun.h"
 #include "payroll/ExParser.h"
 #include "payroll/StoredMonths.h"
+#include "store/DBFun.h"
 #include "store/Store.h"
 #include "toolkit/DataSet.h"
 
@@ -68,17 +69,55 @@ class PieceSums {
 
 bool isPayType(const QString& name) { return name.compare(QLatin1String("GZTP"), Qt::CaseInsensitive) == 0; }
 
-}  // namespace
-
-void prepare(Connection& db, int year, int month) {
+// The month's copy of the item list, from the current items, when it has none.
+void giveItemCopy(Connection& db, int year, int month) {
   if (!hasRows(db, "select 1 from gzxm_m where xyear=:xyear and xmonth=:xmonth limit 1", year, month))
     exec(db,
          "insert into gzxm_m(xyear,xmonth,xh,fname,xmname,ftype,fsize) "
          "select :xyear,:xmonth,xh,fname,xmname,ftype,fsize from gzxm order by xh",
          year, month);
+}
+
+}  // namespace
+
+void prepare(Connection& db, int year, int month) {
+  giveItemCopy(db, year, month);
   if (!hasRows(db, "select 1 from gzdata where xyear=:xyear and xmonth=:xmonth limit 1", year, month))
     exec(db, "insert into gzdata(xyear,xmonth,wkcode) select :xyear,:xmonth,wkcode from worker where state=0", year,
          month);
+}
+
+void regenerate(Connection& db, int year, int month) {
+  Transaction t(db);
+  DBFun::deleteMonth(db, year, month);
+  prepare(db, year, month);
+  t.commit();
+}
+
+int carryOver(Connection& db, int fromYear, int fromMonth, int toYear, int toMonth) {
+  if (fromYear == toYear && fromMonth == toMonth)
+    throw StoreError(QStringLiteral("转出转入月份不能是同一个月"));
+  Transaction t(db);
+  if (DBFun::monthHasSalary(db, toYear, toMonth)) DBFun::deleteMonth(db, toYear, toMonth);
+  giveItemCopy(db, fromYear, fromMonth);
+
+  Query source(&db);
+  source.setSql("select * from gzdata where xyear=:xyear and xmonth=:xmonth");
+  source.bind("xyear", fromYear).bind("xmonth", fromMonth);
+  source.open();
+  const QStringList cols = source.fieldNames();
+  QStringList params;
+  for (int c = 0; c < cols.size(); ++c) params << ":c" + QString::number(c);
+  Query insert(&db);
+  insert.setSql("insert into gzdata(" + cols.join(',') + ") values(" + params.join(',') + ")");
+  insert.bind("c0", toYear).bind("c1", toMonth);
+  // every column after xyear and xmonth, by position; NULL stays NULL
+  for (const QVector<QVariant>& row : source.rows()) {
+    for (int c = 2; c < cols.size() && c < row.size(); ++c) insert.bind("c" + QString::number(c), row[c]);
+    insert.exec();
+  }
+  t.commit();
+  return source.recordCount();
 }
 
 int leaverRows(Connection& db, int year, int month) {
@@ -106,6 +145,66 @@ StaffChange updateStaff(Connection& db, int year, int month, bool removeLeavers)
                           year, month);
   t.commit();
   return change;
+}
+
+QVector<Item> items(Connection& db, int year, int month) {
+  Query q(&db);
+  q.setSql("select fname,xmname,ftype from gzxm_m where xyear=:xyear and xmonth=:xmonth order by xh");
+  q.bind("xyear", year).bind("xmonth", month);
+  q.open();
+  QVector<Item> out;
+  for (q.first(); !q.eof(); q.next()) out.append({q.str("fname"), q.str("xmname"), q.integer("ftype") == 1});
+  return out;
+}
+
+QVector<Item> load(Connection& db, int year, int month, DataSet& sheet) {
+  const QVector<Item> list = items(db, year, month);
+  sheet.close();
+  sheet.clearFields();
+  sheet.addField("bmcode", FieldType::String, 10);
+  sheet.addField("tpcode", FieldType::String, 10);
+  sheet.addField("bmname", FieldType::String, 20);
+  sheet.addField("tpname", FieldType::String, 20);
+  sheet.addField("wkcode", FieldType::String, 20);
+  sheet.addField("wkname", FieldType::String, 20);
+  sheet.addField("sex", FieldType::String, 2);
+  for (const Item& item : list) sheet.addField(item.fname, FieldType::Float);
+  sheet.createTable();
+
+  QString sql =
+      "select w.bmcode,w.tpcode,coalesce(b.bmname,''),coalesce(t.tpname,''),d.wkcode,w.wkname,w.sex";
+  for (const Item& item : list) sql += "," + item.fname;  // only gzdata has item columns
+  sql +=
+      " from gzdata d join worker w on d.wkcode=w.wkcode left join depart b on b.bmcode=w.bmcode"
+      " left join worker_tp t on t.tpcode=w.tpcode"
+      " where d.xyear=:xyear and d.xmonth=:xmonth order by w.bmcode,w.wkcode";
+  Query q(&db);
+  q.setSql(sql);
+  q.bind("xyear", year).bind("xmonth", month);
+  q.open();
+
+  const int first = sheetLayout().firstItem, wkcode = sheetLayout().wkcode;
+  sheet.disableControls();
+  try {
+    for (const QVector<QVariant>& row : q.rows()) {
+      sheet.append();
+      for (int c = 0; c < row.size(); ++c) {
+        try {
+          sheet.setValueAt(c, row[c]);
+        } catch (const ConvertError&) {
+          throw ConvertError(QStringLiteral("员工 %1 的“%2”为“%3”，不是数值，本月无法调出")
+                                 .arg(row[wkcode].toString(), list[c - first].title, row[c].toString()));
+        }
+      }
+      sheet.post();
+    }
+    if (!sheet.isEmpty()) sheet.first();
+  } catch (...) {
+    sheet.enableControls();
+    throw;
+  }
+  sheet.enableControls();
+  return list;
 }
 
 QVector<Formula> readFormulas(Connection& db) {
@@ -284,33 +383,10 @@ void save(Connection& db, int year, int month, const DataSet& sheet, const Sheet
 
 void recalculate(Connection& db, int year, int month) {
   prepare(db, year, month);
-  QStringList items;
-  {
-    Query q(&db);
-    q.setSql("select fname from gzxm_m where xyear=:xyear and xmonth=:xmonth order by xh");
-    q.bind("xyear", year).bind("xmonth", month);
-    q.open();
-    for (q.first(); !q.eof(); q.next()) items << q.str("fname");
-  }
   DataSet sheet;
-  sheet.addField("wkcode", FieldType::String, 20);
-  for (const QString& item : items) sheet.addField(item, FieldType::Float);
-  sheet.createTable();
-  QString sql = "select d.wkcode";
-  for (const QString& item : items) sql += ",d." + item;
-  sql += " from gzdata d,worker w where d.wkcode=w.wkcode and xyear=:xyear and xmonth=:xmonth order by d.wkcode";
-  Query q(&db);
-  q.setSql(sql);
-  q.bind("xyear", year).bind("xmonth", month);
-  q.open();
-  for (const QVector<QVariant>& row : q.rows()) {
-    sheet.append();
-    for (int c = 0; c < row.size(); ++c) sheet.setValueAt(c, row[c]);
-    sheet.post();
-  }
-  const SheetLayout layout{0, 1};
-  calculate(db, year, month, readFormulas(db), sheet, layout);
-  save(db, year, month, sheet, layout);
+  load(db, year, month, sheet);
+  calculate(db, year, month, readFormulas(db), sheet, sheetLayout());
+  save(db, year, month, sheet, sheetLayout());
 }
 
 }  // namespace SalaryMonth

@@ -13,6 +13,16 @@ namespace SalaryMonth {
 // service (default values), each only when the month has none.
 void prepare(Connection& db, int year, int month);
 
+// Empties the month (rows and item copy) and prepares it afresh, as one change.
+void regenerate(Connection& db, int year, int month);
+
+// In one transaction: the target month's rows and item copy, when it has
+// rows, go; every row of the source month is copied into the target with
+// its values (NULL stays NULL), leavers included; the source gets its item
+// copy when it has none. The target gets its own copy when it is first
+// prepared. Returns the rows carried; refuses to carry a month onto itself.
+int carryOver(Connection& db, int fromYear, int fromMonth, int toYear, int toMonth);
+
 // Rows of the month whose employees have left (state 1).
 int leaverRows(Connection& db, int year, int month);
 
@@ -24,6 +34,22 @@ struct StaffChange {
 // service without one, and, when asked, the leavers' rows removed. Every
 // other row stays as it is.
 StaffChange updateStaff(Connection& db, int year, int month, bool removeLeavers);
+
+// One item of a month's item copy.
+struct Item {
+  QString fname;
+  QString title;  // xmname
+  bool text = false;  // ftype 1: a text column in gzdata
+};
+// The month's item copy in item order.
+QVector<Item> items(Connection& db, int year, int month);
+
+// Reads the stored month into `sheet`, defined afresh: bmcode, tpcode,
+// bmname, tpname, wkcode, wkname, sex (sheetLayout()), then one number per
+// item of the month's copy, one row per salary row whose employee is on the
+// roster, by department and code. A text item holding words stops the load
+// with the employee and the item named. Returns the month's items.
+QVector<Item> load(Connection& db, int year, int month, DataSet& sheet);
 
 // A salary formula as stored, in formula-number order.
 struct Formula {
@@ -39,6 +65,9 @@ struct SheetLayout {
   int wkcode;
   int firstItem;
 };
+
+// The layout of a sheet read by load().
+inline SheetLayout sheetLayout() { return {4, 7}; }
 
 // Calculates every row of the sheet in item order: an item that is the
 // target of a formula (the first one counts) gets its value rounded to two
