@@ -15,6 +15,7 @@
 #include "maintenance/Archive.h"
 #include "maintenance/Clearing.h"
 #include "toolkit/ChildWindow.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 TfrmInit::TfrmInit(QWidget* parent) : QDialog(parent) {
@@ -51,7 +52,7 @@ TfrmInit::TfrmInit(QWidget* parent) : QDialog(parent) {
   btnCancel = new QPushButton(QStringLiteral("取消"), this);
   btnCancel->setObjectName("btnCancel");
   btnCancel->setAutoDefault(false);
-  connect(btnYes, &QPushButton::clicked, this, &TfrmInit::run);
+  Guard::connect(btnYes, &QPushButton::clicked, this, &TfrmInit::run);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* notice = new QLabel(QStringLiteral("清空前将关闭所有打开的窗口，并在 data 目录中保留一份数据库副本。"), this);

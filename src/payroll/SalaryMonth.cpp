@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -34,10 +36,13 @@ int exec(Connection& db, const QString& sql, int year, int month) {
 }
 
 // The employees' piece-work sums of the month, read with one grouped query;
-// a failure is kept and reported by each request, as a query per request
-// would have been.
+// a failure is kept and fails every formula that names them, as a query per
+// request would have.
 class PieceSums {
  public:
+  struct Sum {
+    double je = 0, sl = 0;
+  };
   void read(Connection& db, int year, int month) {
     try {
       Query q(&db);
@@ -52,17 +57,10 @@ class PieceSums {
       error_ = QString::fromUtf8(e.what());
     }
   }
-  double get(const QString& wkcode, int column) const {
-    if (!error_.isEmpty()) throw StoreError(error_);
-    auto it = sums_.constFind(wkcode);
-    if (it == sums_.constEnd()) return 0;
-    return column == 0 ? it->je : it->sl;
-  }
+  const QString& error() const { return error_; }
+  Sum of(const QString& wkcode) const { return sums_.value(wkcode); }
 
  private:
-  struct Sum {
-    double je = 0, sl = 0;
-  };
   QHash<QString, Sum> sums_;
   QString error_;
 };
@@ -183,26 +181,32 @@ QVector<Item> load(Connection& db, int year, int month, DataSet& sheet) {
   q.bind("xyear", year).bind("xmonth", month);
   q.open();
 
+  // The result's columns are the sheet's fields in order: its rows become
+  // the sheet's at once, each item cell as a number or empty.
   const int first = sheetLayout().firstItem, wkcode = sheetLayout().wkcode;
-  sheet.disableControls();
-  try {
-    for (const QVector<QVariant>& row : q.rows()) {
-      sheet.append();
-      for (int c = 0; c < row.size(); ++c) {
-        try {
-          sheet.setValueAt(c, row[c]);
-        } catch (const ConvertError&) {
-          throw ConvertError(QStringLiteral("员工 %1 的“%2”为“%3”，不是数值，本月无法调出")
-                                 .arg(row[wkcode].toString(), list[c - first].title, row[c].toString()));
-        }
+  QVector<QVector<QVariant>> rows = q.rows();
+  q.close();
+  for (QVector<QVariant>& row : rows) {
+    for (int c = 0; c < first; ++c)
+      if (!row[c].isNull() && row[c].typeId() != QMetaType::QString) row[c] = FieldValue(row[c]).asString();
+    for (int c = first; c < row.size(); ++c) {
+      QVariant& v = row[c];
+      if (v.isNull() || v.typeId() == QMetaType::Double) continue;
+      if (v.typeId() != QMetaType::QString) {
+        v = v.toDouble();
+        continue;
       }
-      sheet.post();
+      const QString text = v.toString().trimmed();
+      bool ok = true;
+      const double number = text.isEmpty() ? 0 : text.toDouble(&ok);
+      if (!ok)
+        throw ConvertError(QStringLiteral("员工 %1 的“%2”为“%3”，不是数值，本月无法调出")
+                               .arg(row[wkcode].toString(), list[c - first].title, v.toString()));
+      v = text.isEmpty() ? QVariant() : QVariant(number);
     }
-    if (!sheet.isEmpty()) sheet.first();
-  } catch (...) {
-    sheet.enableControls();
-    throw;
   }
+  sheet.disableControls();
+  sheet.setRows(std::move(rows));
   sheet.enableControls();
   return list;
 }
@@ -215,40 +219,66 @@ QVector<Formula> readFormulas(Connection& db) {
   return out;
 }
 
+namespace {
+
+// A formula or condition text with its names and function reads resolved
+// once for a calculation: each name to where its value is, each read to its
+// stored slot. A text that cannot but fail (it does not parse, names what
+// the month lacks, or needs a read that failed) keeps the reason instead.
+struct ResolvedText {
+  enum class Source { Item, PieceAmount, PieceQuantity, PayType };
+  struct Name {
+    Source source;
+    int item = 0;  // Source::Item: index among the sheet's items
+  };
+  struct Read {
+    FormulaRef::Kind kind;
+    int slot = 0;  // YearToDate, PreviousMonth
+  };
+  TExParser parser;
+  std::vector<Name> names;
+  std::vector<Read> reads;
+  QString failure;
+};
+
+}  // namespace
+
 void calculate(Connection& db, int year, int month, const QVector<Formula>& formulas, DataSet& sheet,
                const SheetLayout& layout) {
   if (!sheet.isActive() || sheet.isEmpty()) return;
+  const int itemCount = sheet.fieldCount() - layout.firstItem;
 
-  // Item names as written and in lower case -> field of the sheet.
-  QHash<QString, int> itemField;
-  for (int f = layout.firstItem; f < sheet.fieldCount(); ++f) {
-    itemField.insert(sheet.fieldDef(f).name, f);
-    itemField.insert(sheet.fieldDef(f).name.toLower(), f);
+  // Item names as written and in lower case -> index among the items.
+  QHash<QString, int> itemIndex;
+  for (int i = 0; i < itemCount; ++i) {
+    const QString& name = sheet.fieldDef(layout.firstItem + i).name;
+    itemIndex.insert(name, i);
+    itemIndex.insert(name.toLower(), i);
   }
 
-  // Each distinct text is parsed once for the whole calculation; the names
-  // are still asked for afresh on every evaluation.
-  std::map<QString, std::unique_ptr<TExParser>> parsers;
-  auto parserFor = [&](const QString& text) -> TExParser* {
+  // Each distinct text is parsed and resolved once for the whole calculation.
+  std::map<QString, std::unique_ptr<ResolvedText>> texts;
+  auto textFor = [&](const QString& text) -> ResolvedText* {
     if (text.isEmpty()) return nullptr;
-    auto& p = parsers[text];
-    if (!p) {
-      p = std::make_unique<TExParser>();
-      p->setExpression(text);
+    auto& t = texts[text];
+    if (!t) {
+      t = std::make_unique<ResolvedText>();
+      t->parser.setExpression(text);
     }
-    return p.get();
+    return t.get();
   };
   struct Rule {
     int field;
-    TExParser* con;
-    TExParser* gs;
+    int item;
+    ResolvedText* con;
+    ResolvedText* gs;
   };
   QVector<Rule> rules;
-  for (int f = layout.firstItem; f < sheet.fieldCount(); ++f) {
-    const QString name = sheet.fieldDef(f).name;
+  for (int i = 0; i < itemCount; ++i) {
+    const QString& name = sheet.fieldDef(layout.firstItem + i).name;
     for (const Formula& formula : formulas) {
       if (formula.target.compare(name, Qt::CaseInsensitive) != 0) continue;
-      if (TExParser* gs = parserFor(formula.gs)) rules.append({f, parserFor(formula.con), gs});
+      if (ResolvedText* gs = textFor(formula.gs)) rules.append({layout.firstItem + i, i, textFor(formula.con), gs});
       break;  // only the first formula of a target counts
     }
   }
@@ -256,19 +286,19 @@ void calculate(Connection& db, int year, int month, const QVector<Formula>& form
   // What the texts read besides the row's items, each read once for the sheet.
   bool readsPieceWork = false, readsPayType = false, readsStoredMonths = false, readsTax = false;
   QStringList storedItems;
-  for (const auto& [text, parser] : parsers) {
+  for (const auto& [text, t] : texts) {
     try {
-      for (const QString& n : parser->names()) {
+      for (const QString& n : t->parser.names()) {
         if (n == QLatin1String("JJe") || n == QLatin1String("JSl")) readsPieceWork = true;
         if (isPayType(n)) readsPayType = true;
       }
-      for (const FormulaRef& r : parser->references()) {
+      for (const FormulaRef& r : t->parser.references()) {
         readsStoredMonths = true;
         if (!r.item.isEmpty()) storedItems << r.item;
       }
-      readsTax = readsTax || parser->usesTax();
-    } catch (const EvalError&) {
-      // a text that does not parse fails on evaluation
+      readsTax = readsTax || t->parser.usesTax();
+    } catch (const EvalError& e) {
+      t->failure = e.reason();
     }
   }
   PieceSums pieces;
@@ -288,50 +318,112 @@ void calculate(Connection& db, int year, int month, const QVector<Formula>& form
   if (readsStoredMonths) stored.readRows(db, storedItems);
   if (readsTax) stored.readTaxTable(db);
 
-  int row = -1;
-  QString wkcode;
-  auto variable = [&](const QString& name) -> double {
-    if (name.startsWith('f')) {
-      auto it = itemField.constFind(name);
-      if (it == itemField.constEnd()) it = itemField.constFind(name.toLower());
-      if (it == itemField.constEnd()) throw EvalError(QStringLiteral("“%1”不是本月的工资项目").arg(name));
-      return MyFun::toNumber(sheet.valueAt(row, it.value()));
+  size_t mostNames = 0, mostReads = 0;
+  for (auto& [text, t] : texts) {
+    t->parser.context = &stored;
+    if (!t->failure.isEmpty()) continue;
+    try {
+      for (const QString& name : t->parser.names()) {
+        using Source = ResolvedText::Source;
+        if (name.startsWith('f')) {
+          auto it = itemIndex.constFind(name);
+          if (it == itemIndex.constEnd()) it = itemIndex.constFind(name.toLower());
+          if (it == itemIndex.constEnd()) throw EvalError(QStringLiteral("“%1”不是本月的工资项目").arg(name));
+          t->names.push_back({Source::Item, it.value()});
+        } else if (name == QLatin1String("JJe") || name == QLatin1String("JSl")) {
+          if (!pieces.error().isEmpty()) throw EvalError(pieces.error());
+          t->names.push_back({name == QLatin1String("JJe") ? Source::PieceAmount : Source::PieceQuantity});
+        } else if (isPayType(name)) {
+          if (!payTypeError.isEmpty()) throw EvalError(payTypeError);
+          t->names.push_back({Source::PayType});
+        } else {
+          throw EvalError(QStringLiteral("“%1”不是工资项目").arg(name));
+        }
+      }
+      for (const FormulaRef& r : t->parser.references()) {
+        ResolvedText::Read read{r.kind};
+        if (r.kind == FormulaRef::YearToDate || r.kind == FormulaRef::PreviousMonth) read.slot = stored.slotOf(r.item);
+        if (r.kind == FormulaRef::MonthsWithSalary && !stored.readError().isEmpty())
+          throw EvalError(stored.readError());
+        t->reads.push_back(read);
+      }
+    } catch (const EvalError& e) {
+      t->failure = e.reason();
     }
-    if (name == QLatin1String("JJe")) return pieces.get(wkcode, 0);
-    if (name == QLatin1String("JSl")) return pieces.get(wkcode, 1);
-    if (isPayType(name)) {
-      if (!payTypeError.isEmpty()) throw StoreError(payTypeError);
-      return payTypes.value(wkcode);
-    }
-    throw EvalError(QStringLiteral("“%1”不是工资项目").arg(name));
-  };
-  for (auto& [text, parser] : parsers) {
-    parser->onVariable = variable;
-    parser->context = &stored;
+    mostNames = std::max(mostNames, t->names.size());
+    mostReads = std::max(mostReads, t->reads.size());
   }
+
+  // The row being calculated, as numbers: its items (an item that is no
+  // number fails the formulas reading it), its piece-work and pay type.
+  std::vector<double> items(static_cast<size_t>(itemCount));
+  PieceSums::Sum piece;
+  double payType = 0;
+  std::vector<double> nameValues(mostNames), readValues(mostReads);
+  // false when the evaluation fails
+  auto evaluate = [&](ResolvedText& t, double& result) -> bool {
+    if (!t.failure.isEmpty()) return false;
+    for (size_t i = 0; i < t.names.size(); ++i) {
+      const ResolvedText::Name& n = t.names[i];
+      switch (n.source) {
+        case ResolvedText::Source::Item: nameValues[i] = items[n.item]; break;
+        case ResolvedText::Source::PieceAmount: nameValues[i] = piece.je; break;
+        case ResolvedText::Source::PieceQuantity: nameValues[i] = piece.sl; break;
+        case ResolvedText::Source::PayType: nameValues[i] = payType; break;
+      }
+    }
+    for (size_t i = 0; i < t.reads.size(); ++i) {
+      const ResolvedText::Read& r = t.reads[i];
+      switch (r.kind) {
+        case FormulaRef::YearToDate: readValues[i] = stored.yearToDateAt(r.slot); break;
+        case FormulaRef::PreviousMonth: readValues[i] = stored.previousMonthAt(r.slot); break;
+        case FormulaRef::MonthsWithSalary: readValues[i] = stored.monthsWithSalary(); break;
+        case FormulaRef::Month: readValues[i] = month; break;
+        case FormulaRef::Year: readValues[i] = year; break;
+      }
+    }
+    try {
+      result = t.parser.evaluate(nameValues.data(), readValues.data());
+      return std::isfinite(result);
+    } catch (...) {
+      return false;
+    }
+  };
 
   sheet.disableControls();
   try {
     for (sheet.first(); !sheet.eof(); sheet.next()) {
-      row = sheet.recNo();
-      wkcode = sheet.valueAt(row, layout.wkcode).toString();
+      const int row = sheet.recNo();
+      const QString wkcode = sheet.valueAt(row, layout.wkcode).toString();
+      for (int i = 0; i < itemCount; ++i) {
+        try {
+          items[i] = MyFun::toNumber(sheet.valueAt(row, layout.firstItem + i));
+        } catch (const ConvertError&) {
+          items[i] = std::numeric_limits<double>::quiet_NaN();
+        }
+      }
+      if (readsPieceWork) piece = pieces.of(wkcode);
+      if (readsPayType) payType = payTypes.value(wkcode);
       if (readsStoredMonths) stored.setEmployee(wkcode);
       sheet.edit();
       for (const Rule& r : rules) {
-        bool applies = true;
-        if (r.con) {
+        double condition = 0, value = 0;
+        const bool applies = !r.con || (evaluate(*r.con, condition) && condition == 1.0);
+        bool written = false;
+        if (evaluate(*r.gs, value)) {
+          if (!applies) continue;
+          value = MyFun::roundTo(2, value);
           try {
-            applies = r.con->evaluate() == 1.0;
+            sheet.setValueAt(r.field, value);
+            written = true;
           } catch (...) {
-            applies = false;
           }
         }
-        try {
-          const double v = r.gs->evaluate();
-          if (!std::isfinite(v)) throw EvalError(QStringLiteral("计算结果不是数值"));
-          if (applies) sheet.setValueAt(r.field, MyFun::roundTo(2, v));
-        } catch (...) {
+        if (written) {
+          items[r.item] = value;
+        } else {
           sheet.setValueAt(r.field, QVariant());
+          items[r.item] = 0;
         }
       }
       sheet.post();
@@ -363,17 +455,16 @@ void save(Connection& db, int year, int month, const DataSet& sheet, const Sheet
     cols << sheet.fieldDef(f).name;
     asText << textItems.contains(sheet.fieldDef(f).name.toLower());
   }
-  QStringList params;
-  for (const QString& c : cols) params << ":" + c;
+  // one statement for every row, its values bound by position
   Query q(&db);
-  q.setSql("insert into gzdata(" + cols.join(',') + ") values(" + params.join(',') + ")");
-  q.bind("xyear", year).bind("xmonth", month);
+  q.setSql("insert into gzdata(" + cols.join(',') + ") values(?" + QString(",?").repeated(cols.size() - 1) + ")");
+  q.bind(1, year).bind(2, month);
   for (int r = 0; r < sheet.recordCount(); ++r) {
-    q.bind("wkcode", sheet.valueAt(r, layout.wkcode));
+    q.bind(3, sheet.valueAt(r, layout.wkcode));
     for (int f = layout.firstItem; f < sheet.fieldCount(); ++f) {
       QVariant v = sheet.valueAt(r, f);
       if (!v.isNull() && asText[f - layout.firstItem]) v = QString::number(v.toDouble(), 'g', 15);
-      q.bind(cols[f - layout.firstItem + 3], v);
+      q.bind(f - layout.firstItem + 4, v);
     }
     q.exec();
   }

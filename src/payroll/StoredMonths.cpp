@@ -77,15 +77,9 @@ int StoredMonths::slotOf(const QString& item) const {
   return it.value();
 }
 
-double StoredMonths::yearToDate(const QString& item) {
-  const int slot = slotOf(item);
-  return current_ ? current_[1 + slot] : 0;
-}
+double StoredMonths::yearToDate(const QString& item) { return yearToDateAt(slotOf(item)); }
 
-double StoredMonths::previousMonth(const QString& item) {
-  const int slot = slotOf(item);
-  return current_ ? current_[1 + itemCount_ + slot] : 0;
-}
+double StoredMonths::previousMonth(const QString& item) { return previousMonthAt(slotOf(item)); }
 
 int StoredMonths::monthsWithSalary() {
   if (!readError_.isEmpty()) throw EvalError(readError_);

@@ -28,6 +28,14 @@ class StoredMonths : public FormulaContext {
 
   void setEmployee(const QString& wkcode);
 
+  // Where an item's values are among those read, for a caller that asks for
+  // them row after row; throws EvalError as yearToDate() would.
+  int slotOf(const QString& item) const;
+  double yearToDateAt(int slot) const { return current_ ? current_[1 + slot] : 0; }
+  double previousMonthAt(int slot) const { return current_ ? current_[1 + itemCount_ + slot] : 0; }
+  // Why the rows could not be read, or empty text.
+  const QString& readError() const { return readError_; }
+
   double yearToDate(const QString& item) override;
   double previousMonth(const QString& item) override;
   int monthsWithSalary() override;
@@ -36,8 +44,6 @@ class StoredMonths : public FormulaContext {
   double withholding(double taxable) override;
 
  private:
-  int slotOf(const QString& item) const;  // throws EvalError for a name that is no item column
-
   int year_, month_;
   QHash<QString, int> slots_;        // item as written -> index among the items read
   int itemCount_ = 0;

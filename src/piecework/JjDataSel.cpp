@@ -18,6 +18,7 @@
 #include "store/PieceworkMonth.h"
 #include "toolkit/WideCombo.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MonthPicker.h"
 #include "toolkit/FieldRow.h"
 
@@ -92,8 +93,8 @@ TfrmJjDataSel::TfrmJjDataSel(QWidget* parent) : QDialog(parent) {
   cboGz->setCurrentIndex(0);
   cboDepart->setCurrentIndex(0);
 
-  connect(cboGz, &QComboBox::activated, this, &TfrmJjDataSel::cboGzChange);
-  connect(btnYes, &QPushButton::clicked, this, &TfrmJjDataSel::btnYesClick);
+  Guard::connect(cboGz, &QComboBox::activated, this, &TfrmJjDataSel::cboGzChange);
+  Guard::connect(btnYes, &QPushButton::clicked, this, &TfrmJjDataSel::btnYesClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   new EnterAsTab(this);
 }

@@ -20,6 +20,7 @@
 #include "toolkit/DataNavigator.h"
 #include "toolkit/DataSet.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/NumEdit.h"
 #include "toolkit/FieldRow.h"
@@ -114,7 +115,7 @@ TfrmJjgxMdy::TfrmJjgxMdy(QWidget* parent)
   resize(420, 480);
 
   new EnterAsTab(this);
-  connect(btnSave, &QPushButton::clicked, this, &TfrmJjgxMdy::btnSaveClick);
+  Guard::connect(btnSave, &QPushButton::clicked, this, &TfrmJjgxMdy::btnSaveClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   tmpSplit->beforePost = [this](DataSet&) { return loading_ || checkSplitRow(); };
