@@ -13,6 +13,7 @@
 #include "payroll/ExParser.h"
 #include "payroll/StoredMonths.h"
 #include "store/DBFun.h"
+#include "store/PieceworkMonth.h"
 #include "store/Store.h"
 #include "toolkit/DataSet.h"
 
@@ -46,10 +47,8 @@ class PieceSums {
   void read(Connection& db, int year, int month) {
     try {
       Query q(&db);
-      q.setSql(
-          "select d.wkcode,sum(d.je),sum(sl) from jjdata m,jjdata_d d where m.pid=d.pid"
-          " and year(dt)=:xyear and month(dt)=:xmonth group by d.wkcode");
-      q.bind("xyear", year).bind("xmonth", month);
+      q.setSql(PieceworkMonth::kEmployeeSums);
+      PieceworkMonth::bindMonth(q, year, month);
       q.open();
       for (const QVector<QVariant>& row : q.rows())
         sums_.insert(row[0].toString(), {FieldValue(row[1]).asFloat(), FieldValue(row[2]).asFloat()});
