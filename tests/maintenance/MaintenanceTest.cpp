@@ -121,9 +121,9 @@ TEST_F(MaintenanceTest, InitEmptiesExactlyTheChosenGroups) {
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.what);
     prog.exec("delete from gzxm_m");
-    for (const QString& t : {"gzdata", "jjdata_d", "jjdata", "worker", "jjgx_d", "jjgx", "jjxs", "jjgz", "depart",
-                             "worker_tp", "gzxm", "gzgs", "rolelist"})
-      prog.exec("delete from " + t);
+    for (const char* t : {"gzdata", "jjdata_d", "jjdata", "worker", "jjgx_d", "jjgx", "jjxs", "jjgz", "depart",
+                          "worker_tp", "gzxm", "gzgs", "rolelist"})
+      prog.exec(QStringLiteral("delete from ") + t);
     prog.exec("delete from operator where opername<>'admin'");
     if (prog.scalar("select count(*) from pragma_table_info('gzdata') where name='f1'").toInt())
       prog.exec("alter table gzdata drop f1");
@@ -143,10 +143,11 @@ TEST_F(MaintenanceTest, InitEmptiesExactlyTheChosenGroups) {
     EXPECT_TRUE(dlg.isVisible());
     const auto after = counts();
     for (const QString& t : kTables) {
-      if (c.emptied.contains(t))
+      if (c.emptied.contains(t)) {
         EXPECT_EQ(after[t], 0) << t.toStdString();
-      else if (t != "operator")
+      } else if (t != "operator") {
         EXPECT_EQ(after[t], before[t]) << t.toStdString();
+      }
     }
     // Never touched: the administrator, permissions known, parameters,
     // formulas and the item columns of the salary table.
