@@ -18,6 +18,7 @@
 #include "toolkit/DataGrid.h"
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 TfrmGzgs::TfrmGzgs(QWidget* parent) : TChildWindow(parent) {
   setObjectName("TfrmGzgs");
@@ -136,7 +137,7 @@ void TfrmGzgs::remove() {
 }
 
 void TfrmGzgs::editTaxTable() {
-  if (!DBFun::hasPermission(1511)) {
+  if (!DBFun::hasPermission(Permission::Formulas)) {
     MsgBox::error("本功能无操作权限", "提示", this);
     return;
   }

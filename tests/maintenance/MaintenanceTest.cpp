@@ -26,6 +26,7 @@
 #include "store/Password.h"
 #include "toolkit/FileDialog.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 namespace {
 
@@ -394,9 +395,9 @@ TEST_F(MaintenanceTest, RefusedArchiveLeavesTheProgramWorking) {
 
 TEST_F(MaintenanceTest, CommandsOpenTheirDialogsModally) {
   registerMaintenanceCommands();
-  const std::pair<int, const char*> commands[] = {{1901, "TfrmInit|数据初始化"},
-                                                  {1903, "TfrmBackup|数据备份"},
-                                                  {1905, "TfrmRestore|数据恢复"}};
+  const std::pair<int, const char*> commands[] = {{Permission::DataInit, "TfrmInit|数据初始化"},
+                                                  {Permission::Backup, "TfrmBackup|数据备份"},
+                                                  {Permission::Restore, "TfrmRestore|数据恢复"}};
   for (const auto& [tag, expected] : commands) {
     QString seen;
     whenModal([&seen](QWidget* w) {

@@ -20,6 +20,7 @@
 #include "toolkit/FileDialog.h"
 #include "toolkit/MonthPicker.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 void registerSheetCommands();
 
@@ -578,7 +579,8 @@ TEST_F(GzDataTest, EveryCommandOpensANewMaximisedWindowInItsMode) {
   MyFun::setMdiArea(&area);
   Commands::clear();
   registerSheetCommands();
-  for (int tag : {1003, 1003, 1301, 1303}) EXPECT_TRUE(Commands::run(tag));
+  for (int tag : {Permission::SalaryEntry, Permission::SalaryEntry, Permission::Payslips, Permission::PaymentSheet})
+    EXPECT_TRUE(Commands::run(tag));
   QStringList seen;
   for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::CreationOrder)) {
     auto* sheet = qobject_cast<TfrmGzData*>(sub->widget());

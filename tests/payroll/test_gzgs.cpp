@@ -18,6 +18,7 @@
 #include "payroll/GzgsMdy.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 void registerItemCommands();
 
@@ -342,10 +343,10 @@ TEST(Gzgs, CommandsOpenTheItemDialogAndOneFormulaWindow) {
     modal = w->objectName();
     w->close();
   });
-  ASSERT_TRUE(Commands::run(1509));
+  ASSERT_TRUE(Commands::run(Permission::SalaryItems));
   EXPECT_EQ(modal, "TfrmGzxm");
-  ASSERT_TRUE(Commands::run(1511));
-  ASSERT_TRUE(Commands::run(1511));
+  ASSERT_TRUE(Commands::run(Permission::Formulas));
+  ASSERT_TRUE(Commands::run(Permission::Formulas));
   int open = 0;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<TfrmGzgs*>(w) && w->isVisible()) ++open;
