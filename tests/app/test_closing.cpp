@@ -195,6 +195,8 @@ TEST(Closing, RestoreAndInitialisationCloseStaleWindowsFirst) {
     EXPECT_EQ(rec.shown.size(), refused ? 2 : 3) << rec.texts().join('|').toStdString();
     EXPECT_EQ(shop.f1(), c.f1After);
     // nothing is left that could write the old month back
-    if (!refused) EXPECT_TRUE(s.isNull() || !s->isVisible());
+    if (!refused) {
+      EXPECT_TRUE(s.isNull() || !s->isVisible());
+    }
   }
 }

@@ -76,7 +76,9 @@ TEST(MainFrm, MenusAndToolbarInOrderWithTheirTags) {
                          "职工名册", "-", "重新登陆", "退出系统"}));
   EXPECT_EQ(w.toolBar()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
   for (QAction* a : w.toolBar()->actions())
-    if (!a->isSeparator()) EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    if (!a->isSeparator()) {
+      EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    }
 
   // each menu item has its permission id; the toolbar buttons share their menu item's
   const struct {
@@ -351,7 +353,9 @@ TEST(MainFrm, ReloginReplacesTheSessionAndRegatesAfterAPause) {
   QApplication::processEvents();
   EXPECT_EQ(w.statusText(0), QStringLiteral("操作员：admin"));
   for (QAction* a : w.actionsWithTag(-1))
-    if (TfrmMain::tagOf(a) > 0) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    if (TfrmMain::tagOf(a) > 0) {
+      EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    }
   EXPECT_TRUE(byName(w, "tbRelogin")->isEnabled());
   EXPECT_TRUE(byName(w, "tbExit")->isEnabled());
 

@@ -547,7 +547,9 @@ TEST_F(GzDataTest, TypedValuesAreNotDroppedWithoutAQuestion) {
     EXPECT_FALSE(rec.saw("确认要计算2010-04月份工资并保存吗？"));
     EXPECT_EQ(!window.isNull() && window->isVisible(), c.windowStays);
     EXPECT_EQ(stored("0001", "f1,f4"), c.storedAfter);
-    if (c.windowStays) EXPECT_EQ(cell("0001", "f1"), c.shownAfter);
+    if (c.windowStays) {
+      EXPECT_EQ(cell("0001", "f1"), c.shownAfter);
+    }
     if (QString(c.action) == "btnRegen" && c.answer != A::Cancel) {
       ASSERT_EQ(rec.shown.size(), 2);
       EXPECT_EQ(rec.shown[1].text, "要重新生成当月工资数据吗？");

@@ -61,7 +61,9 @@ struct Formulas {
       if (saved) expected << "保存成功";
       EXPECT_EQ(msg.texts(), expected);
       EXPECT_EQ(p.rows("select fname,gs,con from gzgs"), saved ? QStringList{row} : QStringList());
-      if (!question.isEmpty()) EXPECT_EQ(msg.shown.first().caption, "询问");
+      if (!question.isEmpty()) {
+        EXPECT_EQ(msg.shown.first().caption, "询问");
+      }
     }
   }
 };
@@ -116,7 +118,9 @@ TEST(GzgsMdy, ConditionOptionEditsTheConditionBoxOnly) {
   EXPECT_FALSE(d.edtGs->isEnabled());
   EXPECT_TRUE(d.edtCon->isEnabled());
   for (QLabel* l : d.findChildren<QLabel*>())
-    if (l->buddy() == d.edtGs || l->buddy() == d.edtCon) EXPECT_EQ(l->isEnabled(), l->buddy() == d.edtCon);
+    if (l->buddy() == d.edtGs || l->buddy() == d.edtCon) {
+      EXPECT_EQ(l->isEnabled(), l->buddy() == d.edtCon);
+    }
   QStringList captions;
   for (QPushButton* b : d.operatorButtons) {
     captions << b->text();
