@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Checks that the lines the latest change touched follow .clang-format: the
 # change since main on a branch, the latest commit (a merge with all it
-# brings) on main itself. Untouched code keeps the layout it has.
+# brings) on main itself. Untouched code keeps the layout it has. The tests
+# are left out: their dialogs are driven by calls with two lambdas, which
+# clang-format would always break apart, re-laying whole test bodies for a
+# one-line change.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -19,7 +22,7 @@ for ref in main origin/main; do
   [ "$mb" != "$(git rev-parse HEAD)" ] && base="$mb"
   break
 done
-out="$(git clang-format --diff "$base" -- src tests bench)"
+out="$(git clang-format --diff "$base" -- src bench)"
 if [ "${out#diff}" != "$out" ]; then
   printf '%s\n' "$out"
   echo "format check failed: lines changed since $(git rev-parse --short "$base") do not follow .clang-format;"

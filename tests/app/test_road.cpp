@@ -504,7 +504,7 @@ TEST(Road, AMonthsPay) {
   // pay above 300, 全勤奖 100 for 600 pieces or more.
   withDialog("TfrmGzxm", [&] { clerk.run("miGzxm"); }, [&](QWidget* items) {
     withDialog("TfrmGzxmMdy", [&] { press(items, "btnAppend"); }, [&](QWidget* d) {
-      for (const QString& name : QStringList{"基本工资", "计件工资", "超产奖", "全勤奖", "应发合计", "扣款", "实发工资"}) {
+      for (const char* name : {"基本工资", "计件工资", "超产奖", "全勤奖", "应发合计", "扣款", "实发工资"}) {
         fill(d, "edtName", name);
         choose(d, "cboTp", QStringLiteral("数值型"));
         press(d, "btnSave");
