@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "toolkit/Guard.h"
+
 namespace {
 QHash<int, Commands::Handler>& handlers() {
   static QHash<int, Commands::Handler> h;
@@ -15,7 +17,8 @@ bool has(int tag) { return handlers().contains(tag); }
 bool run(int tag) {
   auto it = handlers().find(tag);
   if (it == handlers().end()) return false;
-  it.value()();
+  // a window that cannot open says why, as every slot does
+  Guard::run(nullptr, it.value());
   return true;
 }
 void clear() { handlers().clear(); }

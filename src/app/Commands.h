@@ -9,7 +9,8 @@ namespace Commands {
 using Handler = std::function<void()>;
 void add(int tag, Handler handler);
 bool has(int tag);
-bool run(int tag);  // false when no handler is registered
+// false when no handler is registered; an error of the command is shown, not thrown
+bool run(int tag);
 void clear();
 }  // namespace Commands
 

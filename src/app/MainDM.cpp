@@ -11,8 +11,10 @@
 #include <QUrl>
 
 #include "app/Login.h"
+#include "app/Session.h"
 #include "common/ErrorText.h"
 #include "common/MyFun.h"
+#include "store/DBFun.h"
 #include "store/DbCheck.h"
 #include "store/Schema.h"
 #include "toolkit/MsgBox.h"
@@ -50,11 +52,15 @@ void copyWhole(const QString& from, const QString& to) {
 TdmMain::TdmMain() {
   setObjectName("dmMain");
   current() = this;
+  DBFun::setContext({[this]() -> Query& { return qryExec3; }, Session::bizQDate, Session::operName, Session::isAdmin});
 }
 
 TdmMain::~TdmMain() {
   stop();
-  if (current() == this) current() = nullptr;
+  if (current() == this) {
+    current() = nullptr;
+    DBFun::setContext({});
+  }
 }
 
 TdmMain* TdmMain::instance() {

@@ -10,8 +10,13 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextStream>
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "common/ErrorText.h"
 
@@ -205,52 +210,107 @@ QString padZero(qint64 number, int width) {
   return s;
 }
 
-double roundTo(int decimals, double value) {
+namespace {
+constexpr int kMaxFastDecimals = 22;  // 10^22 is the last power of ten a double holds exactly
+
+constexpr double pow10Double(int n) { return n == 0 ? 1.0 : 10.0 * pow10Double(n - 1); }
+constexpr unsigned __int128 pow10Whole(int n) { return n == 0 ? 1 : 10 * pow10Whole(n - 1); }
+}  // namespace
+
+double roundToText(int decimals, double value) {
   if (!std::isfinite(value)) return value;
   if (value == 0) return 0;
-  // Fast path, same result: away from a half the scaled value's rounding
-  // error cannot change the rounded digit, and n / 10^decimals is the double
-  // nearest the decimal text that the slow path reads back.
-  static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  if (decimals >= 0 && decimals <= 8) {
-    double x = std::fabs(value) * kPow10[decimals];
-    if (x < 1e9) {
-      double whole = std::floor(x);
-      double frac = x - whole;
-      double n = frac > 0.5 ? whole + 1 : whole;
-      if (std::fabs(frac - 0.5) > 1e-6 && n != 0) {
-        double r = n / kPow10[decimals];
-        return value < 0 ? -r : r;
-      }
-    }
-  }
   // 18 significant digits: d.ddddddddddddddddde+XX
-  QString e = QString::number(std::fabs(value), 'e', 17);
-  int ePos = e.indexOf('e');
-  int exponent = e.mid(ePos + 1).toInt();
-  QString digits = e.left(ePos).remove('.');
+  char expansion[48];
+  char* end =
+      std::to_chars(expansion, expansion + sizeof expansion, std::fabs(value), std::chars_format::scientific, 17).ptr;
+  char* ePos = std::find(expansion, end, 'e');
+  int exponent = 0;
+  std::from_chars(ePos + 1 + (ePos[1] == '+'), end, exponent);
+  const std::string digits = expansion[0] + std::string(expansion + 2, ePos);
   // digits[0] has weight 10^exponent; keep those with weight >= 10^-decimals
-  int keep = exponent + decimals + 1;
+  const int keep = exponent + decimals + 1;
   if (keep < 0) return 0;
-  QString kept = digits.left(keep);
-  bool roundUp = keep < digits.size() && digits[keep] >= '5';
+  // Every digit is kept: the text is the value's own expansion, which reads
+  // back as the value.
+  if (keep >= int(digits.size())) return value;
+  const bool roundUp = digits[keep] >= '5';
   // integer made of the kept digits, in units of 10^-decimals
-  QString number = kept.isEmpty() ? QStringLiteral("0") : kept;
+  std::string number = keep == 0 ? std::string("0") : digits.substr(0, keep);
   if (roundUp) {
-    int i = number.size() - 1;
+    int i = int(number.size()) - 1;
     for (; i >= 0; --i) {
       if (number[i] == '9') {
         number[i] = '0';
       } else {
-        number[i] = QChar(number[i].unicode() + 1);
+        ++number[i];
         break;
       }
     }
-    if (i < 0) number.prepend('1');
+    if (i < 0) number.insert(number.begin(), '1');
   }
-  while (number.size() <= decimals) number.prepend('0');
-  QString text = decimals > 0 ? number.left(number.size() - decimals) + "." + number.right(decimals) : number;
-  double r = text.toDouble();
+  if (int(number.size()) <= decimals) number.insert(0, decimals + 1 - number.size(), '0');
+  const std::string text =
+      decimals > 0 ? number.substr(0, number.size() - decimals) + "." + number.substr(number.size() - decimals) : number;
+  double r = 0;
+  std::from_chars(text.data(), text.data() + text.size(), r);
+  if (r == 0) return 0;
+  return value < 0 ? -r : r;
+}
+
+// The same result without the text, in whole numbers: |value| = m * 2^-shift,
+// so |value| * 10^decimals = k + f / 2^shift exactly. The rule rounds up when
+// the 18-digit expansion reaches the half, that is when the exact value lies
+// at most half a unit of the 18th digit below it: f >= half - half / 10^t,
+// t being the number of digits the expansion has below the last one kept.
+// Equality cannot happen (10^t never divides a power of two). n / 10^decimals
+// with n at most 2^53 is the double nearest the decimal text the rule reads back.
+double roundTo(int decimals, double value) {
+  using Whole = unsigned __int128;
+  if (!std::isfinite(value)) return value;
+  if (value == 0) return 0;
+  if (decimals < 0 || decimals > kMaxFastDecimals) return roundToText(decimals, value);
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int biased = int((bits >> 52) & 0x7ff);
+  std::uint64_t m = bits & ((std::uint64_t(1) << 52) - 1);
+  int shift = 1074;
+  if (biased != 0) {
+    m |= std::uint64_t(1) << 52;
+    shift = 1075 - biased;
+  }
+  // a whole number of 2^52 or more has no digit below the units to round
+  if (shift <= 0) return value;
+  static constexpr Whole kScale[] = {
+      pow10Whole(0),  pow10Whole(1),  pow10Whole(2),  pow10Whole(3),  pow10Whole(4),  pow10Whole(5),
+      pow10Whole(6),  pow10Whole(7),  pow10Whole(8),  pow10Whole(9),  pow10Whole(10), pow10Whole(11),
+      pow10Whole(12), pow10Whole(13), pow10Whole(14), pow10Whole(15), pow10Whole(16), pow10Whole(17),
+      pow10Whole(18), pow10Whole(19), pow10Whole(20), pow10Whole(21), pow10Whole(22)};
+  static constexpr double kDivisor[] = {
+      pow10Double(0),  pow10Double(1),  pow10Double(2),  pow10Double(3),  pow10Double(4),  pow10Double(5),
+      pow10Double(6),  pow10Double(7),  pow10Double(8),  pow10Double(9),  pow10Double(10), pow10Double(11),
+      pow10Double(12), pow10Double(13), pow10Double(14), pow10Double(15), pow10Double(16), pow10Double(17),
+      pow10Double(18), pow10Double(19), pow10Double(20), pow10Double(21), pow10Double(22)};
+  const Whole scaled = Whole(m) * kScale[decimals];  // below 2^127
+  // below 2^127 / 2^128: less than half a unit of the last decimal kept
+  if (shift >= 128) return 0;
+  const std::uint64_t kLimit = std::uint64_t(1) << 53;
+  const Whole wholePart = scaled >> shift;
+  if (wholePart >= kLimit) return roundToText(decimals, value);
+  const std::uint64_t k = std::uint64_t(wholePart);
+  const Whole f = scaled & ((Whole(1) << shift) - 1);
+  const Whole half = Whole(1) << (shift - 1);
+  bool up = f >= half;
+  // within a 64th of the half: close enough for the 18th digit to matter
+  if (!up && half - f <= (half >> 6)) {
+    int keep = 0;  // digits kept, at most 16 below 2^53
+    for (std::uint64_t rest = k; rest != 0; rest /= 10) ++keep;
+    const int below = 18 - keep;  // at least 2
+    up = half - f <= half / kScale[below];
+  }
+  const std::uint64_t n = k + (up ? 1 : 0);
+  if (n == 0) return 0;
+  const double r = double(n) / kDivisor[decimals];
   return value < 0 ? -r : r;
 }
 

@@ -46,7 +46,12 @@ int strToInt(const QString& text);          // blanks trimmed, empty gives 0; th
 QString padZero(qint64 number, int width);  // never cuts
 // Fixed point with the given decimals from the value's decimal expansion cut
 // to 18 significant digits, halves away from zero: 0.125 -> 0.13, 2.675 -> 2.67.
+// A value with no digit below the decimals kept (1e16 with 2 decimals) comes
+// back unchanged; a result of zero is 0, never -0.
 double roundTo(int decimals, double value);
+// The same rule worked through the decimal text, digit by digit; roundTo
+// gives the same bits without the text. Kept to check it against.
+double roundToText(int decimals, double value);
 double toNumber(const QVariant& value);     // null or empty text gives 0; throws ConvertError
 QString replaceFirst(const QString& text, const QString& find, const QString& replacement);
 

@@ -18,6 +18,7 @@
 #include "maintenance/Archive.h"
 #include "maintenance/Maintain.h"
 #include "toolkit/FileDialog.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 namespace {
@@ -70,8 +71,8 @@ TfrmBackup::TfrmBackup(QWidget* parent) : QDialog(parent) {
   btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
   btnCancel->setObjectName("btnCancel");
   btnCancel->setAutoDefault(false);
-  connect(btnDir, &QToolButton::clicked, this, &TfrmBackup::chooseDir);
-  connect(btnBackup, &QPushButton::clicked, this, &TfrmBackup::backup);
+  Guard::connect(btnDir, &QToolButton::clicked, this, &TfrmBackup::chooseDir);
+  Guard::connect(btnBackup, &QPushButton::clicked, this, &TfrmBackup::backup);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* buttons = new QHBoxLayout;

@@ -13,7 +13,9 @@
 #include "app/MainDM.h"
 #include "common/ErrorText.h"
 #include "maintenance/Archive.h"
+#include "maintenance/Clearing.h"
 #include "toolkit/ChildWindow.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 TfrmInit::TfrmInit(QWidget* parent) : QDialog(parent) {
@@ -50,7 +52,7 @@ TfrmInit::TfrmInit(QWidget* parent) : QDialog(parent) {
   btnCancel = new QPushButton(QStringLiteral("取消"), this);
   btnCancel->setObjectName("btnCancel");
   btnCancel->setAutoDefault(false);
-  connect(btnYes, &QPushButton::clicked, this, &TfrmInit::run);
+  Guard::connect(btnYes, &QPushButton::clicked, this, &TfrmInit::run);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* notice = new QLabel(QStringLiteral("清空前将关闭所有打开的窗口，并在 data 目录中保留一份数据库副本。"), this);
@@ -69,24 +71,20 @@ TfrmInit::TfrmInit(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmInit::run() {
-  // Referring tables go before the tables they refer to, group by group.
-  // Never touched: params, roles, the administrator and the formulas.
-  const struct {
-    QCheckBox* box;
-    QStringList statements;
-  } groups[] = {
-      {chkGzData, {"delete from gzxm_m", "delete from gzdata"}},
-      {chkJjData, {"delete from jjdata_d", "delete from jjdata"}},
-      {chkWorker, {"delete from worker"}},
-      {chkDepart, {"delete from depart", "delete from worker_tp"}},
-      {chkGzxm, {"delete from gzxm_m", "delete from gzxm"}},
-      {chkJjgz, {"delete from jjxs", "delete from jjgx_d", "delete from jjgx", "delete from jjgz"}},
-      {chkOperator, {"delete from rolelist", "delete from operator where lower(opername)<>'admin'"}},
+  const std::pair<QCheckBox*, Clearing::Group> boxes[] = {
+      {chkOperator, Clearing::Group::Operators},  {chkJjgz, Clearing::Group::Trades},
+      {chkGzxm, Clearing::Group::Items},          {chkDepart, Clearing::Group::Departments},
+      {chkWorker, Clearing::Group::Employees},    {chkJjData, Clearing::Group::PieceWork},
+      {chkGzData, Clearing::Group::Salary},
   };
   // The question names the groups in the order the dialog shows them.
   QStringList ticked;
-  for (QCheckBox* b : {chkOperator, chkJjgz, chkGzxm, chkDepart, chkWorker, chkJjData, chkGzData})
-    if (b->isChecked()) ticked << b->text();
+  QVector<Clearing::Group> groups;
+  for (const auto& [box, group] : boxes)
+    if (box->isChecked()) {
+      ticked << box->text();
+      groups << group;
+    }
   if (ticked.isEmpty()) {
     MsgBox::error(QStringLiteral("请选择数据项目"), QStringLiteral("提示"), this);
     return;
@@ -105,22 +103,9 @@ void TfrmInit::run() {
     MsgBox::error(QStringLiteral("数据初始化失败(无法保留数据库副本：") + copy.error + ")", QStringLiteral("提示"), this);
     return;
   }
-  Query& q = dmMain()->qryExec;
   try {
-    // One transaction: a refused statement leaves every table as it was.
-    // References are checked at the commit, on the final state, so that
-    // positions may go before the process splits that name them when both
-    // groups are emptied.
-    Transaction t(db());
-    db().execScript("pragma defer_foreign_keys=on");
-    for (const auto& g : groups) {
-      if (!g.box->isChecked()) continue;
-      for (const QString& sql : g.statements) q.exec(sql);
-    }
-    q.close();
-    t.commit();
+    Clearing::empty(db(), groups);
   } catch (const StoreError& e) {
-    q.close();
     QFile::remove(kept);  // nothing was emptied
     MsgBox::error(QStringLiteral("数据初始化失败(") + ErrorText::of(e) + ")", QStringLiteral("提示"), this);
     return;

@@ -16,6 +16,7 @@
 #include "maintenance/Maintain.h"
 #include "toolkit/ChildWindow.h"
 #include "toolkit/FileDialog.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 TfrmRestore::TfrmRestore(QWidget* parent) : QDialog(parent) {
@@ -45,7 +46,7 @@ TfrmRestore::TfrmRestore(QWidget* parent) : QDialog(parent) {
   btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
   btnCancel->setObjectName("btnCancel");
   btnCancel->setAutoDefault(false);
-  connect(btnRestore, &QPushButton::clicked, this, &TfrmRestore::restore);
+  Guard::connect(btnRestore, &QPushButton::clicked, this, &TfrmRestore::restore);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* buttons = new QHBoxLayout;

@@ -10,6 +10,7 @@
 #include "operators/OperatorAdd.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/DataSet.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 TfrmOperator::TfrmOperator(QWidget* parent) : QDialog(parent) {
@@ -43,8 +44,8 @@ TfrmOperator::TfrmOperator(QWidget* parent) : QDialog(parent) {
   btnAppend->setAutoDefault(false);
   btnDel->setAutoDefault(false);
   btnClose->setAutoDefault(false);
-  connect(btnAppend, &QPushButton::clicked, this, &TfrmOperator::append);
-  connect(btnDel, &QPushButton::clicked, this, &TfrmOperator::remove);
+  Guard::connect(btnAppend, &QPushButton::clicked, this, &TfrmOperator::append);
+  Guard::connect(btnDel, &QPushButton::clicked, this, &TfrmOperator::remove);
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* buttons = new QVBoxLayout;

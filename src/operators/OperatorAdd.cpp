@@ -11,6 +11,7 @@
 #include "common/ErrorText.h"
 #include "store/Password.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/FieldRow.h"
 
@@ -50,7 +51,7 @@ TfrmOperatorAdd::TfrmOperatorAdd(QWidget* parent) : QDialog(parent) {
   btnSave->setObjectName("btnSave");
   btnCancel = new QPushButton(QStringLiteral("取消"), this);
   btnCancel->setObjectName("btnCancel");
-  connect(btnSave, &QPushButton::clicked, this, &TfrmOperatorAdd::save);
+  Guard::connect(btnSave, &QPushButton::clicked, this, &TfrmOperatorAdd::save);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* buttons = new QHBoxLayout;

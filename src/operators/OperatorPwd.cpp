@@ -11,6 +11,7 @@
 #include "app/Session.h"
 #include "store/Password.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/FieldRow.h"
 
@@ -48,7 +49,7 @@ TfrmOperatorPwd::TfrmOperatorPwd(QWidget* parent) : QDialog(parent) {
   btnSave->setObjectName("btnSave");
   btnClose = new QPushButton(QStringLiteral("退出"), this);
   btnClose->setObjectName("btnClose");
-  connect(btnSave, &QPushButton::clicked, this, &TfrmOperatorPwd::save);
+  Guard::connect(btnSave, &QPushButton::clicked, this, &TfrmOperatorPwd::save);
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* buttons = new QHBoxLayout;

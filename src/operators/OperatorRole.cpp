@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainDM.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 TfrmOperatorRole::TfrmOperatorRole(QWidget* parent) : QDialog(parent) {
@@ -35,7 +36,7 @@ TfrmOperatorRole::TfrmOperatorRole(QWidget* parent) : QDialog(parent) {
   btnClose = button(QStringLiteral("退出"), "btnClose");
   connect(btnAll, &QPushButton::clicked, this, [this] { tickAll(true); });
   connect(btnClear, &QPushButton::clicked, this, [this] { tickAll(false); });
-  connect(btnSave, &QPushButton::clicked, this, &TfrmOperatorRole::save);
+  Guard::connect(btnSave, &QPushButton::clicked, this, &TfrmOperatorRole::save);
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* top = new QHBoxLayout;
@@ -82,7 +83,7 @@ TfrmOperatorRole::TfrmOperatorRole(QWidget* parent) : QDialog(parent) {
 
   if (cboName->count() > 0) cboName->setCurrentIndex(0);
   loadTicks();
-  connect(cboName, &QComboBox::currentIndexChanged, this, &TfrmOperatorRole::loadTicks);
+  Guard::connect(cboName, &QComboBox::currentIndexChanged, this, &TfrmOperatorRole::loadTicks);
 }
 
 void TfrmOperatorRole::loadTicks() {

@@ -416,6 +416,8 @@ double step(Op op, double a, double b) {
   }
 }
 
+EvalError notANumber(const QString& what) { return EvalError(QStringLiteral("“%1”的值不是数字").arg(what)); }
+
 // Rethrows a failure of the program's callback or context as an evaluation failure.
 template <typename Fn>
 double ask(Fn fn, const QString& what) {
@@ -429,14 +431,13 @@ double ask(Fn fn, const QString& what) {
   } catch (...) {
     throw EvalError(QStringLiteral("无法取得“%1”的值").arg(what));
   }
-  if (!std::isfinite(v)) throw EvalError(QStringLiteral("“%1”的值不是数字").arg(what));
+  if (!std::isfinite(v)) throw notANumber(what);
   return v;
 }
 
 class Machine {
  public:
-  Machine(const Program& c, const std::vector<double>& values, const std::vector<double>& refs,
-          FormulaContext* context)
+  Machine(const Program& c, const double* values, const double* refs, FormulaContext* context)
       : c_(c), v_(values), r_(refs), context_(context) {}
 
   double eval(int i) const {
@@ -481,8 +482,8 @@ class Machine {
 
  private:
   const Program& c_;
-  const std::vector<double>& v_;
-  const std::vector<double>& r_;
+  const double* v_;
+  const double* r_;
   FormulaContext* context_;
 };
 
@@ -542,5 +543,14 @@ double TExParser::evaluate() {
         },
         what));
   }
-  return Machine(p, values, refs, context).eval(p.root);
+  return evaluate(values.data(), refs.data());
+}
+
+double TExParser::evaluate(const double* nameValues, const double* refValues) {
+  const Program& p = *compiled().program;
+  for (int i = 0; i < p.names.size(); ++i)
+    if (!std::isfinite(nameValues[i])) throw notANumber(p.names[i]);
+  for (int i = 0; i < p.refs.size(); ++i)
+    if (!std::isfinite(refValues[i])) throw notANumber(refText(p.refs[i]));
+  return Machine(p, nameValues, refValues, context).eval(p.root);
 }

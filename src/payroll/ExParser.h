@@ -61,6 +61,11 @@ class TExParser {
   QString expression() const;
 
   double evaluate();  // throws EvalError
+  // The same with the values of names() and references() given in their
+  // order, by a caller that resolved the names once for many evaluations; a
+  // value that is not a number fails as a failed request does. TAX still asks
+  // the context.
+  double evaluate(const double* nameValues, const double* refValues);
 
   // The distinct names of the current expression in order of appearance;
   // throws EvalError when the text does not parse. Arguments of YTD and

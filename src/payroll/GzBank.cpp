@@ -16,6 +16,7 @@
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/FieldRow.h"
 #include "toolkit/FileDialog.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 namespace {
@@ -210,7 +211,7 @@ TfrmGzBank::TfrmGzBank(const QList<QPair<QString, QString>>& items, QWidget* par
   btnYes->setDefault(true);
   btnCancel = new QPushButton("取消", this);
   btnCancel->setObjectName("btnCancel");
-  connect(btnYes, &QPushButton::clicked, this, &TfrmGzBank::confirm);
+  Guard::connect(btnYes, &QPushButton::clicked, this, &TfrmGzBank::confirm);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* form = new QGridLayout;

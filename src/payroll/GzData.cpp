@@ -18,6 +18,7 @@
 #include "common/MyFun.h"
 #include "common/Setup.h"
 #include "store/DBFun.h"
+#include "store/PieceworkMonth.h"
 #include "payroll/GzBank.h"
 #include "payroll/GzDataImport.h"
 #include "payroll/GzReports.h"
@@ -433,10 +434,9 @@ void TfrmGzData::CalcSheet() {
 
 double TfrmGzData::PieceSum(int column) {
   Query q(&db());
-  q.setSql(
-      "select sum(d.je),sum(sl) from jjdata m,jjdata_d d where m.pid=d.pid"
-      " and year(dt)=:xyear and month(dt)=:xmonth and wkcode=:wkcode");
-  q.bind("xyear", loadedYear_).bind("xmonth", loadedMonth_).bind("wkcode", tmp.valueAt(tmp.recNo(), kWkcode));
+  q.setSql(PieceworkMonth::kEmployeeSum);
+  PieceworkMonth::bindMonth(q, loadedYear_, loadedMonth_);
+  q.bind("wkcode", tmp.valueAt(tmp.recNo(), kWkcode));
   q.open();
   return q.field(column).asFloat();
 }

@@ -18,6 +18,7 @@
 #include "toolkit/DataSet.h"
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/GridPrinter.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MonthPicker.h"
 #include "toolkit/MsgBox.h"
 
@@ -28,7 +29,7 @@ TfrmGzSum::TfrmGzSum(QWidget* parent) : TChildWindow(parent), qryXm(&db()) {
   QToolBar* bar = createOwnToolBar("工资汇总表", "tbGzSum");
   auto add = [&](const char* name, const QString& text, QStyle::StandardPixmap icon, std::function<void()> slot) {
     QAction* a = addTool(name, text, icon);
-    connect(a, &QAction::triggered, this, std::move(slot));
+    connect(a, &QAction::triggered, this, [this, slot = std::move(slot)] { Guard::run(this, slot); });
     return a;
   };
   btnQuery = add("btnQuery", "查询", QStyle::SP_FileDialogContentsView, [this] { query(); });

@@ -17,6 +17,7 @@
 #include "store/DBFun.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 #include "store/Permission.h"
 
@@ -28,7 +29,7 @@ TfrmGzgs::TfrmGzgs(QWidget* parent) : TChildWindow(parent) {
   QToolBar* bar = createOwnToolBar("计算公式定义", "tbGzgs");
   auto tool = [&](const char* name, const QString& caption, QStyle::StandardPixmap icon, void (TfrmGzgs::*slot)()) {
     QAction* a = addTool(name, caption, icon);
-    connect(a, &QAction::triggered, this, slot);
+    Guard::connect(a, &QAction::triggered, this, slot);
     return qobject_cast<QToolButton*>(bar->widgetForAction(a));
   };
   btnAppend = tool("btnAppend", "增加", QStyle::SP_FileDialogNewFolder, &TfrmGzgs::append);
@@ -68,13 +69,13 @@ TfrmGzgs::TfrmGzgs(QWidget* parent) : TChildWindow(parent) {
   grid->setGridReadOnly(true);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setDataSet(&qryGzgs);
-  connect(grid, &QAbstractItemView::doubleClicked, this, &TfrmGzgs::modify);
+  Guard::connect(grid, &QAbstractItemView::doubleClicked, this, &TfrmGzgs::modify);
 
   pmGrid = new QMenu(this);
   pmGrid->setObjectName("pmGrid");
-  connect(pmGrid->addAction("增加公式"), &QAction::triggered, this, &TfrmGzgs::append);
-  connect(pmGrid->addAction("修改公式"), &QAction::triggered, this, &TfrmGzgs::modify);
-  connect(pmGrid->addAction("删除公式"), &QAction::triggered, this, &TfrmGzgs::remove);
+  Guard::connect(pmGrid->addAction("增加公式"), &QAction::triggered, this, &TfrmGzgs::append);
+  Guard::connect(pmGrid->addAction("修改公式"), &QAction::triggered, this, &TfrmGzgs::modify);
+  Guard::connect(pmGrid->addAction("删除公式"), &QAction::triggered, this, &TfrmGzgs::remove);
   grid->setPopupMenu(pmGrid);
 
   auto* top = new QVBoxLayout(this);

@@ -16,6 +16,7 @@
 #include "payroll/ExParser.h"
 #include "store/DBFun.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 TfrmGzgsMdy::TfrmGzgsMdy(QWidget* parent) : QDialog(parent) {
@@ -114,7 +115,7 @@ TfrmGzgsMdy::TfrmGzgsMdy(QWidget* parent) : QDialog(parent) {
     box->clear();
     box->setFocus();
   });
-  connect(btnYes, &QPushButton::clicked, this, &TfrmGzgsMdy::save);
+  Guard::connect(btnYes, &QPushButton::clicked, this, &TfrmGzgsMdy::save);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* left = new QVBoxLayout;

@@ -10,6 +10,7 @@
 #include "payroll/GzxmMdy.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 namespace {
@@ -37,9 +38,9 @@ TfrmGzxm::TfrmGzxm(QWidget* parent) : QDialog(parent) {
   btnMdy = button("btnMdy", "修改");
   btnDel = button("btnDel", "删除");
   btnExit = button("btnExit", "退出");
-  connect(btnAppend, &QPushButton::clicked, this, &TfrmGzxm::append);
-  connect(btnMdy, &QPushButton::clicked, this, &TfrmGzxm::modify);
-  connect(btnDel, &QPushButton::clicked, this, &TfrmGzxm::remove);
+  Guard::connect(btnAppend, &QPushButton::clicked, this, &TfrmGzxm::append);
+  Guard::connect(btnMdy, &QPushButton::clicked, this, &TfrmGzxm::modify);
+  Guard::connect(btnDel, &QPushButton::clicked, this, &TfrmGzxm::remove);
   connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {btnAppend, btnMdy, btnDel, btnExit}) buttons->addWidget(b);
@@ -70,7 +71,7 @@ TfrmGzxm::TfrmGzxm(QWidget* parent) : QDialog(parent) {
   grid->setGridReadOnly(true);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setDataSet(&qryGzxm);
-  connect(grid, &QAbstractItemView::doubleClicked, this, &TfrmGzxm::modify);
+  Guard::connect(grid, &QAbstractItemView::doubleClicked, this, &TfrmGzxm::modify);
 
   auto* top = new QVBoxLayout(this);
   top->addLayout(buttons);

@@ -12,6 +12,7 @@
 #include "common/MyFun.h"
 #include "store/DBFun.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/FieldRow.h"
 
@@ -46,7 +47,7 @@ TfrmGzxmMdy::TfrmGzxmMdy(QWidget* parent) : QDialog(parent) {
   btnCancel->setObjectName("btnCancel");
   btnSave->setAutoDefault(false);
   btnCancel->setAutoDefault(false);
-  connect(btnSave, &QPushButton::clicked, this, &TfrmGzxmMdy::save);
+  Guard::connect(btnSave, &QPushButton::clicked, this, &TfrmGzxmMdy::save);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

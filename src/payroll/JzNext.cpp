@@ -12,6 +12,7 @@
 #include "payroll/SalaryMonth.h"
 #include "store/DBFun.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MonthPicker.h"
 #include "toolkit/MsgBox.h"
 
@@ -40,7 +41,7 @@ TfrmJzNext::TfrmJzNext(QWidget* parent) : QDialog(parent) {
   auto* btnCancel = new QPushButton(QStringLiteral("取消"), this);
   btnCancel->setObjectName("btnCancel");
   btnCancel->setAutoDefault(false);
-  connect(btnYes, &QPushButton::clicked, this, &TfrmJzNext::btnYesClick);
+  Guard::connect(btnYes, &QPushButton::clicked, this, &TfrmJzNext::btnYesClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* buttons = new QHBoxLayout;

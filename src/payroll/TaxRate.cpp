@@ -12,6 +12,7 @@
 #include "toolkit/DataNavigator.h"
 #include "toolkit/DataSet.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 TfrmTaxRate::TfrmTaxRate(QWidget* parent) : QDialog(parent) {
@@ -57,7 +58,7 @@ TfrmTaxRate::TfrmTaxRate(QWidget* parent) : QDialog(parent) {
   btnCancel = new QPushButton(QStringLiteral("取消"), this);
   btnCancel->setObjectName("btnCancel");
   btnCancel->setAutoDefault(false);
-  connect(btnYes, &QPushButton::clicked, this, &TfrmTaxRate::btnYesClick);
+  Guard::connect(btnYes, &QPushButton::clicked, this, &TfrmTaxRate::btnYesClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* top = new QHBoxLayout;

@@ -26,7 +26,7 @@ const int kFirstLineColumn = 9, kLastLineColumn = 15;
 QString processKey(const QString& gzcode, const QString& gxcode) { return gzcode + QChar(0x1f) + gxcode; }
 }  // namespace
 
-TfrmJjData::TfrmJjData(QWidget* parent) : TChildWindow(parent), qry(&db()) {
+TfrmJjData::TfrmJjData(QWidget* parent) : TChildWindow(parent) {
   setObjectName("TfrmJjData");
   setWindowTitle(QStringLiteral("计件数据录入"));
 
@@ -184,16 +184,16 @@ bool TfrmJjData::run(const JjFilter& filter) {
   filter_ = filter;
   detail_ = filter.detail;
   ran_ = true;
-  qry = std::move(next);
-  rebuild();
+  rebuild(next);
+  next.close();  // the grid holds its own compact copy
   for (int c = kFirstLineColumn; c <= kLastLineColumn; ++c)
     grid->setColumnVisible(c, detail_ && MyFun::readIni(kSection, "col" + QString::number(c), "1") == "1");
   return true;
 }
 
-void TfrmJjData::rebuild() {
-  const auto& rows = qry.rows();
-  auto at = [this](const char* name) { return qry.fieldIndex(QString::fromLatin1(name)); };
+void TfrmJjData::rebuild(const Query& result) {
+  const auto& rows = result.rows();
+  auto at = [&result](const char* name) { return result.fieldIndex(QString::fromLatin1(name)); };
   const int cPid = at(detail_ ? "m.pid" : "pid"), cJe = at(detail_ ? "m.je" : "je");
   const int cDt = at("dt"), cGz = at("gzcode"), cGx = at("gxcode"), cPrice = at("price"), cRs = at("rs");
   const int cXscode = at("xscode"), cXs = at("xs"), cSl = at("sl");
@@ -278,7 +278,6 @@ void TfrmJjData::rerun() {
 }
 
 void TfrmJjData::closeEvent(QCloseEvent* event) {
-  qry.close();
   tmp.close();
   trades_.clear();
   coefficients_.clear();

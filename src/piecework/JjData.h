@@ -40,7 +40,7 @@ class TfrmJjData : public TChildWindow {
   };
 
   void readLookups();
-  void rebuild();
+  void rebuild(const Query& result);
   void rerun();
   void btnQueryClick();
   void btnAppendClick();
@@ -54,7 +54,6 @@ class TfrmJjData : public TChildWindow {
   QLabel* lblTitle;
   DataGrid* grid;
   QMenu* popup;
-  Query qry;
   DataSet tmp;
   JjFilter filter_;
   bool detail_ = false;

@@ -24,6 +24,7 @@
 #include "toolkit/DataGrid.h"
 #include "toolkit/DataNavigator.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/FieldRow.h"
 
@@ -160,9 +161,9 @@ TfrmJjDataMdy::TfrmJjDataMdy(QWidget* parent) : QDialog(parent) {
   edtDt->setDate(Session::bizQDate());
 
   // only the user's choices run the change handlers
-  connect(cboGz, &QComboBox::activated, this, &TfrmJjDataMdy::cboGzChange);
-  connect(cboGx, &QComboBox::activated, this, &TfrmJjDataMdy::cboGxChange);
-  connect(cboXs, &QComboBox::activated, this, &TfrmJjDataMdy::cboXsChange);
+  Guard::connect(cboGz, &QComboBox::activated, this, &TfrmJjDataMdy::cboGzChange);
+  Guard::connect(cboGx, &QComboBox::activated, this, &TfrmJjDataMdy::cboGxChange);
+  Guard::connect(cboXs, &QComboBox::activated, this, &TfrmJjDataMdy::cboXsChange);
   connect(edtPrice, &NumEdit::changed, this, &TfrmJjDataMdy::edtSlChange);
   connect(edtXs, &NumEdit::changed, this, &TfrmJjDataMdy::edtSlChange);
   connect(edtSl, &NumEdit::changed, this, &TfrmJjDataMdy::edtSlChange);
@@ -179,7 +180,7 @@ TfrmJjDataMdy::TfrmJjDataMdy(QWidget* parent) : QDialog(parent) {
     if (column == 0) gridColumns0EditButtonClick();
   });
 
-  connect(btnSave, &QPushButton::clicked, this, &TfrmJjDataMdy::btnYesClick);
+  Guard::connect(btnSave, &QPushButton::clicked, this, &TfrmJjDataMdy::btnYesClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   new EnterAsTab(this);

@@ -15,8 +15,10 @@
 #include "app/MainDM.h"
 #include "app/Session.h"
 #include "common/MyFun.h"
+#include "store/PieceworkMonth.h"
 #include "toolkit/WideCombo.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MonthPicker.h"
 #include "toolkit/FieldRow.h"
 
@@ -91,8 +93,8 @@ TfrmJjDataSel::TfrmJjDataSel(QWidget* parent) : QDialog(parent) {
   cboGz->setCurrentIndex(0);
   cboDepart->setCurrentIndex(0);
 
-  connect(cboGz, &QComboBox::activated, this, &TfrmJjDataSel::cboGzChange);
-  connect(btnYes, &QPushButton::clicked, this, &TfrmJjDataSel::btnYesClick);
+  Guard::connect(cboGz, &QComboBox::activated, this, &TfrmJjDataSel::cboGzChange);
+  Guard::connect(btnYes, &QPushButton::clicked, this, &TfrmJjDataSel::btnYesClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   new EnterAsTab(this);
 }
@@ -108,8 +110,9 @@ void TfrmJjDataSel::cboGzChange() {
 JjFilter TfrmJjDataSel::buildFilter() const {
   JjFilter f;
   f.detail = chkDetail->isChecked();
-  QString sql = f.detail ? "select * from jjdata m,jjdata_d d where m.pid=d.pid" : "select * from jjdata where 1=1";
-  sql += " and year(dt)=" + QString::number(edtMonth->year()) + " and month(dt)=" + QString::number(edtMonth->month());
+  QString sql = QString::fromLatin1(f.detail ? PieceworkMonth::kLines : PieceworkMonth::kRecords);
+  f.params.append({"monthStart", PieceworkMonth::monthStart(edtMonth->year(), edtMonth->month())});
+  f.params.append({"nextMonth", PieceworkMonth::nextMonth(edtMonth->year(), edtMonth->month())});
   if (!cboGz->currentText().isEmpty()) {
     sql += " and gzcode=:gzcode";
     f.params.append({"gzcode", MyFun::codeOf(cboGz->currentText())});
@@ -132,7 +135,7 @@ JjFilter TfrmJjDataSel::buildFilter() const {
       f.params.append({"wkname", edtName->text()});
     }
   }
-  sql += f.detail ? " order by dt,d.pid,d.wkcode" : " order by dt,pid";
+  sql += QString::fromLatin1(f.detail ? PieceworkMonth::kLineOrder : PieceworkMonth::kRecordOrder);
   f.sql = sql;
   f.monthTitle = QString::number(edtMonth->year()) + QStringLiteral("年") +
                  QString::number(edtMonth->month()).rightJustified(2, '0') + QStringLiteral("月");

@@ -18,6 +18,7 @@
 #include "toolkit/DataGrid.h"
 #include "toolkit/DataSet.h"
 #include "toolkit/GridPrinter.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 TfrmJjgx::TfrmJjgx(QWidget* parent) : TChildWindow(parent) {
@@ -85,17 +86,17 @@ TfrmJjgx::TfrmJjgx(QWidget* parent) : TChildWindow(parent) {
 
   pmJjgx = new QMenu(this);
   pmJjgx->setObjectName("pmJjgx");
-  connect(pmJjgx->addAction(QStringLiteral("增加工序")), &QAction::triggered, this, &TfrmJjgx::btnAppendClick);
-  connect(pmJjgx->addAction(QStringLiteral("修改工序")), &QAction::triggered, this, &TfrmJjgx::btnMdyClick);
-  connect(pmJjgx->addAction(QStringLiteral("删除工序")), &QAction::triggered, this, &TfrmJjgx::btnDelClick);
+  Guard::connect(pmJjgx->addAction(QStringLiteral("增加工序")), &QAction::triggered, this, &TfrmJjgx::btnAppendClick);
+  Guard::connect(pmJjgx->addAction(QStringLiteral("修改工序")), &QAction::triggered, this, &TfrmJjgx::btnMdyClick);
+  Guard::connect(pmJjgx->addAction(QStringLiteral("删除工序")), &QAction::triggered, this, &TfrmJjgx::btnDelClick);
   grid->setPopupMenu(pmJjgx);
   connect(grid, &QAbstractItemView::doubleClicked, this, [this] { btnMdyClick(); });
 
-  connect(btnAppend, &QAction::triggered, this, &TfrmJjgx::btnAppendClick);
-  connect(btnMdy, &QAction::triggered, this, &TfrmJjgx::btnMdyClick);
-  connect(btnDel, &QAction::triggered, this, &TfrmJjgx::btnDelClick);
-  connect(btnPrint, &QAction::triggered, this, &TfrmJjgx::btnPrintClick);
-  connect(btnLocate, &QAction::triggered, this, &TfrmJjgx::btnLocateClick);
+  Guard::connect(btnAppend, &QAction::triggered, this, &TfrmJjgx::btnAppendClick);
+  Guard::connect(btnMdy, &QAction::triggered, this, &TfrmJjgx::btnMdyClick);
+  Guard::connect(btnDel, &QAction::triggered, this, &TfrmJjgx::btnDelClick);
+  Guard::connect(btnPrint, &QAction::triggered, this, &TfrmJjgx::btnPrintClick);
+  Guard::connect(btnLocate, &QAction::triggered, this, &TfrmJjgx::btnLocateClick);
   connect(btnSetup, &QAction::triggered, this, [this] { Setup::showDialog(this, "Jjgx", grid); });
   connect(btnExport, &QAction::triggered, this, [this] { Setup::exportGrid(grid, this); });
   connect(btnClose, &QAction::triggered, this, &TfrmJjgx::close);

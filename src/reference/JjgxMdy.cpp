@@ -12,12 +12,15 @@
 #include <QVBoxLayout>
 
 #include "app/MainDM.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
+#include "reference/Processes.h"
 #include "store/DBFun.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/DataNavigator.h"
 #include "toolkit/DataSet.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/NumEdit.h"
 #include "toolkit/FieldRow.h"
@@ -112,7 +115,7 @@ TfrmJjgxMdy::TfrmJjgxMdy(QWidget* parent)
   resize(420, 480);
 
   new EnterAsTab(this);
-  connect(btnSave, &QPushButton::clicked, this, &TfrmJjgxMdy::btnSaveClick);
+  Guard::connect(btnSave, &QPushButton::clicked, this, &TfrmJjgxMdy::btnSaveClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   tmpSplit->beforePost = [this](DataSet&) { return loading_ || checkSplitRow(); };
@@ -218,47 +221,22 @@ void TfrmJjgxMdy::btnSaveClick() {
     return;
   }
   try {
-    Transaction t(db());
     if (tmpSplit->state() == DataSet::Insert && !tmpSplit->modified())
       tmpSplit->cancel();
     else if (tmpSplit->isEditing() && !tmpSplit->post())
       throw StoreError(splitError_);
-
-    Query& q = dmMain()->qryExec;
-    q.close();
-    if (mode_ == 1)
-      q.setSql("insert into jjgx(gzcode,gxcode,gxname,unit,price,rs) values(:gzcode,:gxcode,:gxname,:unit,:price,:rs)");
-    else
-      q.setSql(
-          "update jjgx set gzcode=:gzcode,gxcode=:gxcode,gxname=:gxname,unit=:unit,price=:price,rs=:rs "
-          "where gzcode=:trade and gxcode=:code");
-    q.bind("gzcode", gzcode_)
-        .bind("gxcode", code)
-        .bind("gxname", edtName->text())
-        .bind("unit", edtUnit->text())
-        .bind("price", edtPrice->value())
-        .bind("rs", edtRs->value());
-    if (mode_ != 1) q.bind("trade", gzcode_).bind("code", code);
-    q.exec();
-
-    q.setSql("delete from jjgx_d where gzcode=:gzcode and gxcode=:gxcode");
-    q.bind("gzcode", gzcode_).bind("gxcode", code);
-    q.exec();
     const int tp = tmpSplit->fieldIndex("workertp"), bl = tmpSplit->fieldIndex("bl"),
               pr = tmpSplit->fieldIndex("price");
+    QVector<Processes::Share> split;
     for (int row = 0; row < tmpSplit->recordCount(); ++row) {
-      QString workertp = tmpSplit->valueAt(row, tp).toString();
-      q.setSql("insert into jjgx_d(gzcode,gxcode,tpcode,bl,price) values(:gzcode,:gxcode,:tpcode,:bl,:price)");
-      q.bind("gzcode", gzcode_)
-          .bind("gxcode", code)
-          .bind("tpcode", workertp.mid(1, workertp.indexOf(']') - 1))
-          .bind("bl", MyFun::toNumber(tmpSplit->valueAt(row, bl)))
-          .bind("price", MyFun::toNumber(tmpSplit->valueAt(row, pr)));
-      q.exec();
+      const QString workertp = tmpSplit->valueAt(row, tp).toString();
+      split.append({workertp.mid(1, workertp.indexOf(']') - 1), MyFun::toNumber(tmpSplit->valueAt(row, bl)),
+                    MyFun::toNumber(tmpSplit->valueAt(row, pr))});
     }
-    t.commit();
+    Processes::save(db(), {gzcode_, code, edtName->text(), edtUnit->text(), edtPrice->value(), edtRs->value()},
+                    split, mode_ == 1);
   } catch (const std::exception& e) {
-    MsgBox::error(QStringLiteral("保存失败(") + QString::fromUtf8(e.what()) + ")", QStringLiteral("错误"), this);
+    MsgBox::error(QStringLiteral("保存失败(") + ErrorText::of(e) + ")", QStringLiteral("错误"), this);
     return;
   }
   MsgBox::info(QStringLiteral("保存成功"), QStringLiteral("提示"), this);

@@ -22,6 +22,7 @@
 #include "toolkit/DataGrid.h"
 #include "toolkit/DataSet.h"
 #include "toolkit/GridPrinter.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 namespace {
@@ -108,17 +109,17 @@ TfrmWorker::TfrmWorker(QWidget* parent) : TChildWindow(parent) {
 
   pmWorker = new QMenu(this);
   pmWorker->setObjectName("pmWorker");
-  connect(pmWorker->addAction(QStringLiteral("增加员工")), &QAction::triggered, this, &TfrmWorker::btnAppendClick);
-  connect(pmWorker->addAction(QStringLiteral("修改员工")), &QAction::triggered, this, &TfrmWorker::btnMdyClick);
-  connect(pmWorker->addAction(QStringLiteral("删除员工")), &QAction::triggered, this, &TfrmWorker::btnDelClick);
+  Guard::connect(pmWorker->addAction(QStringLiteral("增加员工")), &QAction::triggered, this, &TfrmWorker::btnAppendClick);
+  Guard::connect(pmWorker->addAction(QStringLiteral("修改员工")), &QAction::triggered, this, &TfrmWorker::btnMdyClick);
+  Guard::connect(pmWorker->addAction(QStringLiteral("删除员工")), &QAction::triggered, this, &TfrmWorker::btnDelClick);
   grid->setPopupMenu(pmWorker);
   connect(grid, &QAbstractItemView::doubleClicked, this, [this] { btnMdyClick(); });
 
-  connect(btnAppend, &QAction::triggered, this, &TfrmWorker::btnAppendClick);
-  connect(btnMdy, &QAction::triggered, this, &TfrmWorker::btnMdyClick);
-  connect(btnDel, &QAction::triggered, this, &TfrmWorker::btnDelClick);
-  connect(btnPrint, &QAction::triggered, this, &TfrmWorker::btnPrintClick);
-  connect(btnLocate, &QAction::triggered, this, &TfrmWorker::btnLocateClick);
+  Guard::connect(btnAppend, &QAction::triggered, this, &TfrmWorker::btnAppendClick);
+  Guard::connect(btnMdy, &QAction::triggered, this, &TfrmWorker::btnMdyClick);
+  Guard::connect(btnDel, &QAction::triggered, this, &TfrmWorker::btnDelClick);
+  Guard::connect(btnPrint, &QAction::triggered, this, &TfrmWorker::btnPrintClick);
+  Guard::connect(btnLocate, &QAction::triggered, this, &TfrmWorker::btnLocateClick);
   connect(btnSetup, &QAction::triggered, this, [this] { Setup::showDialog(this, "Worker", grid); });
   connect(btnExport, &QAction::triggered, this, [this] { Setup::exportGrid(grid, this); });
   Import::setUpButton(btnImport, [this] { btnImportClick(); }, [this] { WorkerImport::saveTemplate(this); });

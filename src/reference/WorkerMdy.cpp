@@ -15,6 +15,7 @@
 #include "reference/Roster.h"
 #include "store/DBFun.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 TfrmWorkerMdy::TfrmWorkerMdy(QWidget* parent)
@@ -112,7 +113,7 @@ TfrmWorkerMdy::TfrmWorkerMdy(QWidget* parent)
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
   new EnterAsTab(this);
-  connect(btnSave, &QPushButton::clicked, this, &TfrmWorkerMdy::btnSaveClick);
+  Guard::connect(btnSave, &QPushButton::clicked, this, &TfrmWorkerMdy::btnSaveClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   cboTp->addItems(DBFun::codeNames("worker_tp", "tpcode", "tpname"));

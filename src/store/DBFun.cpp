@@ -2,15 +2,18 @@
 
 #include <limits>
 
-#include "app/MainDM.h"
-#include "app/Session.h"
-#include "common/MyFun.h"
 #include "store/Store.h"
 
 namespace {
 
+DBFun::Context& context() {
+  static DBFun::Context c;
+  return c;
+}
+
 Query& q3() {
-  Query& q = dmMain()->qryExec3;
+  if (!context().query) throw StoreError(QStringLiteral("没有打开的数据库"));
+  Query& q = context().query();
   q.close();
   return q;
 }
@@ -31,9 +34,23 @@ bool found(const QString& sql, std::initializer_list<std::pair<const char*, QVar
   return any;
 }
 
+// A width or number kept as text; blanks trimmed, empty gives 0.
+int toInt(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return 0;
+  bool ok = false;
+  const int n = t.toInt(&ok, 10);
+  if (!ok) throw StoreError(QStringLiteral("“%1”不是有效的整数").arg(t));
+  return n;
+}
+
+QString codeName(const QString& code, const QString& name) { return "[" + code + "]" + name; }
+
 }  // namespace
 
 namespace DBFun {
+
+void setContext(Context c) { context() = std::move(c); }
 
 QString getParam(int pid) {
   Query& q = run("select * from params where pid=:pid", {{"pid", pid}});
@@ -51,11 +68,11 @@ QString codeAfter(const QString& greatest, int width) {
     if (read == std::numeric_limits<qint64>::max()) return QString();
     n = read + 1;
   }
-  return MyFun::padZero(n, width);
+  return QString::number(n).rightJustified(width, QLatin1Char('0'));
 }
 
 QString nextCode(const QString& table, const QString& column, int widthPid) {
-  int width = MyFun::strToInt(getParam(widthPid));
+  int width = toInt(getParam(widthPid));
   Query& q = run("select " + column + " from " + table + " order by " + column + " desc limit 1");
   QString greatest = q.isEmpty() ? QString() : q.field(0).asString();
   q.close();
@@ -63,7 +80,7 @@ QString nextCode(const QString& table, const QString& column, int widthPid) {
 }
 
 QString nextProcessCode(const QString& trade) {
-  int width = MyFun::strToInt(getParam(4));
+  int width = toInt(getParam(4));
   Query& q = run("select gxcode from jjgx where gzcode=:gzcode order by gxcode desc limit 1", {{"gzcode", trade}});
   QString greatest = q.isEmpty() ? QString() : q.field(0).asString();
   q.close();
@@ -105,7 +122,7 @@ QString workerPosition(const QString& code) {
 QStringList codeNames(const QString& table, const QString& codeColumn, const QString& nameColumn) {
   Query& q = run("select " + codeColumn + "," + nameColumn + " from " + table + " order by " + codeColumn);
   QStringList entries;
-  for (q.first(); !q.eof(); q.next()) entries << MyFun::codeName(q.field(0).asString(), q.field(1).asString());
+  for (q.first(); !q.eof(); q.next()) entries << codeName(q.field(0).asString(), q.field(1).asString());
   q.close();
   return entries;
 }
@@ -113,7 +130,7 @@ QStringList codeNames(const QString& table, const QString& codeColumn, const QSt
 QStringList processNames(const QString& trade) {
   Query& q = run("select gxcode,gxname from jjgx where gzcode=:gzcode order by gxcode", {{"gzcode", trade}});
   QStringList entries;
-  for (q.first(); !q.eof(); q.next()) entries << MyFun::codeName(q.field(0).asString(), q.field(1).asString());
+  for (q.first(); !q.eof(); q.next()) entries << codeName(q.field(0).asString(), q.field(1).asString());
   q.close();
   return entries;
 }
@@ -123,7 +140,7 @@ int nextFieldNumber() {
   QString last = q.fieldName(q.fieldCount() - 1);
   q.close();
   if (!last.startsWith('f')) return 1;
-  return MyFun::strToInt(last.mid(1)) + 1;
+  return toInt(last.mid(1)) + 1;
 }
 
 int nextFormulaNumber() {
@@ -141,7 +158,7 @@ int nextRecordNumber() {
 }
 
 void defaultPeriod(int& year, int& month) {
-  QDate d = Session::bizQDate();
+  const QDate d = context().businessDate ? context().businessDate() : QDate();
   year = d.year();
   month = d.month();
   Query& q = run("select max(xyear) from gzdata");
@@ -178,9 +195,10 @@ void deleteMonth(Connection& db, int year, int month) {
 void deleteMonth(int year, int month) { deleteMonth(*q3().connection(), year, month); }
 
 bool hasPermission(int roleId) {
-  if (Session::isAdmin()) return true;
+  const Context& c = context();
+  if (c.operatorIsAdmin && c.operatorIsAdmin()) return true;
   return found("select * from rolelist where opername=:opername and roleid=:roleid",
-               {{"opername", Session::operName()}, {"roleid", roleId}});
+               {{"opername", c.operatorName ? c.operatorName() : QString()}, {"roleid", roleId}});
 }
 
 }  // namespace DBFun

@@ -1,14 +1,28 @@
 #pragma once
+#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Connection;
+class Query;
 
 // Lookup and numbering helpers shared by the windows. Each runs its own
-// statements on the data module's third shared query, so it may be called
-// while a window walks a result on the first one. Codes are bound as
+// statements on the query its context gives (the data module's third shared
+// one), so it may be called while a window walks a result on the first one. Codes are bound as
 // parameters; table and column names are the program's own.
 namespace DBFun {
+
+// Where the helpers run and for whom: a query of their own on the shared
+// connection, the business date and the logged-in operator. The program's
+// data module provides it; without one the helpers refuse to run.
+struct Context {
+  std::function<Query&()> query;
+  std::function<QDate()> businessDate;
+  std::function<QString()> operatorName;
+  std::function<bool()> operatorIsAdmin;
+};
+void setContext(Context context);
 
 QString getParam(int pid);  // empty text when there is no row
 

@@ -93,7 +93,6 @@ create table jjdata (
   opername text references operator(opername),
   foreign key (gzcode, gxcode) references jjgx(gzcode, gxcode)
 );
-create index jjdata_dt on jjdata(dt);
 create index jjdata_process on jjdata(gzcode, gxcode);
 
 -- a record's lines go with the record
@@ -104,7 +103,6 @@ create table jjdata_d (
   bl     float default 0,
   je     float default 0
 );
-create index jjdata_d_pid on jjdata_d(pid);
 create index jjdata_d_worker on jjdata_d(wkcode);
 
 create table gzxm (
@@ -142,6 +140,17 @@ create table gzdata (
 );
 create unique index gzdata_month on gzdata(xyear, xmonth, wkcode);
 create index gzdata_worker on gzdata(wkcode);
+)SQL";
+
+// A month's piece-work is read by a range of dates; these indexes serve it
+// and hold what the month's sums read, so the sums never touch the tables.
+// They replace the plain indexes on jjdata(dt) and jjdata_d(pid) of earlier
+// versions, whose databases get them when the program opens them.
+const char* const kPieceworkIndexes = R"SQL(
+create index if not exists jjdata_month on jjdata(dt, sl);
+create index if not exists jjdata_d_record on jjdata_d(pid, wkcode, je);
+drop index if exists jjdata_dt;
+drop index if exists jjdata_d_pid;
 )SQL";
 
 struct Role {
@@ -196,7 +205,10 @@ const QString& emptyPasswordHash() {
 
 namespace Schema {
 
-void create(Connection& db) { db.execScript(QString::fromUtf8(kSchema)); }
+void create(Connection& db) {
+  db.execScript(QString::fromUtf8(kSchema));
+  db.execScript(QString::fromUtf8(kPieceworkIndexes));
+}
 
 void seed(Connection& db) {
   Query q(&db);
@@ -217,6 +229,13 @@ void seed(Connection& db) {
 }
 
 void upgrade(Connection& db) {
+  try {
+    Transaction t(db);
+    db.execScript(QString::fromUtf8(kPieceworkIndexes));
+    t.commit();
+  } catch (const StoreError&) {
+    // read-only, or not one of our databases: the opener says so
+  }
   try {
     Query q(&db);
     q.setSql("select count(*) from params where pid between :first and :last");

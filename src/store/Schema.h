@@ -11,8 +11,8 @@ void create(Connection& db);
 void seed(Connection& db);
 // Creates a new database file with the schema and the shipped rows.
 void createDatabase(const QString& path);
-// Adds the shipped rows that a database made by an earlier version lacks
-// (the withholding table), leaving everything there as it is. Run when the
+// Adds the indexes and shipped rows that a database made by an earlier
+// version lacks (the withholding table), leaving its data as it is. Run when the
 // program opens a database; one that cannot be written stays as it was.
 void upgrade(Connection& db);
 

@@ -56,7 +56,8 @@ Connection::~Connection() { close(); }
 
 void Connection::open(const QString& path, bool create) {
   close();
-  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  // one thread uses a connection: SQLite need not lock around each call
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -177,43 +178,33 @@ QDate FieldValue::asDate() const {
 struct Query::Prepared {
   sqlite3_stmt* stmt = nullptr;
   sqlite3* db = nullptr;
-  QStringList names;  // of the parameters, by position
+  QStringList names;  // of the parameters, by position, without their prefix; empty for "?"
   ~Prepared() { sqlite3_finalize(stmt); }
 
-  void prepare(Query& q) {
-    compile(q);
-    bindAll(q);
-  }
-
-  void compile(Query& q) {
-    if (!q.conn_ || !q.conn_->isOpen()) throw StoreError("database is not open");
-    db = q.conn_->handle();
-    QByteArray text = q.sql_.toUtf8();
+  void compile(const QString& sql) {
+    QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), text.size(), &stmt, &tail) != SQLITE_OK) fail(db);
     if (!stmt) throw StoreError("empty statement");
     int n = sqlite3_bind_parameter_count(stmt);
     for (int i = 1; i <= n; ++i) {
       const char* raw = sqlite3_bind_parameter_name(stmt, i);
-      names << (raw ? QString::fromUtf8(raw + 1) : QString());
+      names << (raw && raw[0] != '?' ? QString::fromUtf8(raw + 1) : QString());
     }
   }
 
-  void bindAll(Query& q) {
+  void bindAll(const QVector<QVariant>& values, const QVector<bool>& bound) {
     for (int i = 1; i <= names.size(); ++i) {
-      const QString& name = names[i - 1];
-      const QVariant* value = nullptr;
-      if (i <= q.params_.size() && q.params_[i - 1].first.compare(name, Qt::CaseInsensitive) == 0)
-        value = &q.params_[i - 1].second;
-      else
-        for (const auto& p : q.params_)
-          if (p.first.compare(name, Qt::CaseInsensitive) == 0) value = &p.second;
-      if (!value) throw StoreError(QStringLiteral("parameter :%1 has no value").arg(name));
-      bindOne(db, i, *value);
+      if (i > bound.size() || !bound[i - 1]) {
+        const QString& name = names[i - 1];
+        throw StoreError(name.isEmpty() ? QStringLiteral("parameter %1 has no value").arg(i)
+                                        : QStringLiteral("parameter :%1 has no value").arg(name));
+      }
+      bindOne(i, values[i - 1]);
     }
   }
 
-  void bindOne(sqlite3* db, int i, const QVariant& v) {
+  void bindOne(int i, const QVariant& v) {
     int rc;
     if (v.isNull() || !v.isValid()) {
       rc = sqlite3_bind_null(stmt, i);
@@ -248,58 +239,92 @@ struct Query::Prepared {
 void Query::setSql(const QString& sql) {
   close();
   sql_ = sql;
-  params_.clear();
-  bindHint_ = 0;
+  values_.clear();
+  bound_.clear();
+  named_.clear();
 }
 
 Query& Query::bind(const QString& name, const QVariant& value) {
-  QString n = name.startsWith(':') ? name.mid(1) : name;
-  // Repeated runs bind in the same order: look after the last match first.
-  const int count = params_.size();
-  for (int k = 0; k < count; ++k) {
-    int i = (bindHint_ + k) % count;
-    if (params_[i].first.compare(n, Qt::CaseInsensitive) == 0) {
-      params_[i].second = value;
-      bindHint_ = i + 1;
+  const QString n = name.startsWith(':') ? name.mid(1) : name;
+  if (compiled_ && conn_ && compiled_->db == conn_->handle()) {
+    bindNamed(n, value);
+    return *this;
+  }
+  for (auto& p : named_)
+    if (p.first.compare(n, Qt::CaseInsensitive) == 0) {
+      p.second = value;
       return *this;
     }
-  }
-  params_.append({n, value});
+  named_.append({n, value});
   return *this;
 }
 
+Query& Query::bind(int position, const QVariant& value) {
+  if (position < 1) throw StoreError(QStringLiteral("parameter position %1 out of range").arg(position));
+  if (values_.size() < position) {
+    values_.resize(position);
+    bound_.resize(position);
+  }
+  values_[position - 1] = value;
+  bound_[position - 1] = true;
+  return *this;
+}
+
+// Every position the name stands for; a name the statement lacks binds nothing.
+void Query::bindNamed(const QString& name, const QVariant& value) {
+  const QStringList& names = compiled_->names;
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].compare(name, Qt::CaseInsensitive) == 0) bind(i + 1, value);
+}
+
+Query::Prepared& Query::compile() {
+  if (!conn_ || !conn_->isOpen()) throw StoreError("database is not open");
+  if (compiled_ && compiled_->db == conn_->handle()) return *compiled_;
+  compiled_.reset();
+  auto p = std::make_shared<Prepared>();
+  p->db = conn_->handle();
+  p->compile(sql_);
+  compiled_ = p;
+  for (const auto& [name, value] : named_) bindNamed(name, value);
+  named_.clear();
+  return *p;
+}
+
 void Query::open() {
-  close();
-  Prepared p;
-  p.prepare(*this);
-  sqlite3* db = conn_->handle();
-  int cols = sqlite3_column_count(p.stmt);
+  clearResult();
+  Prepared& p = compile();
+  sqlite3_stmt* stmt = p.stmt;
+  sqlite3_reset(stmt);
+  p.bindAll(values_, bound_);
+  // Columns are read after the first step: a statement that SQLite compiled
+  // again for a changed schema reports its new columns from then on.
+  int rc = sqlite3_step(stmt);
+  const int cols = sqlite3_column_count(stmt);
   QStringList bare, tables;
   for (int c = 0; c < cols; ++c) {
-    bare << QString::fromUtf8(sqlite3_column_name(p.stmt, c));
-    const char* t = sqlite3_column_table_name(p.stmt, c);
+    bare << QString::fromUtf8(sqlite3_column_name(stmt, c));
+    const char* t = sqlite3_column_table_name(stmt, c);
     tables << QString::fromUtf8(t ? t : "");
-    types_ << typeFromDecl(sqlite3_column_decltype(p.stmt, c));
+    types_ << typeFromDecl(sqlite3_column_decltype(stmt, c));
   }
   names_ = resultColumnNames(sql_, bare, tables);
-  int rc;
-  while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) {
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
     QVector<QVariant> row(cols);
     for (int c = 0; c < cols; ++c) {
-      switch (sqlite3_column_type(p.stmt, c)) {
+      switch (sqlite3_column_type(stmt, c)) {
         case SQLITE_INTEGER:
-          row[c] = QVariant(qint64(sqlite3_column_int64(p.stmt, c)));
+          row[c] = QVariant(qint64(sqlite3_column_int64(stmt, c)));
           break;
         case SQLITE_FLOAT:
-          row[c] = QVariant(sqlite3_column_double(p.stmt, c));
+          row[c] = QVariant(sqlite3_column_double(stmt, c));
           break;
         case SQLITE_TEXT:
-          row[c] = QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(p.stmt, c)),
-                                              sqlite3_column_bytes(p.stmt, c)));
+          row[c] = QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                              sqlite3_column_bytes(stmt, c)));
           break;
         case SQLITE_BLOB:
-          row[c] = QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(p.stmt, c)),
-                                       sqlite3_column_bytes(p.stmt, c)));
+          row[c] = QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
+                                       sqlite3_column_bytes(stmt, c)));
           break;
         default:
           break;
@@ -308,37 +333,30 @@ void Query::open() {
     rows_.append(std::move(row));
   }
   if (rc != SQLITE_DONE) {
-    QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    QString msg = QString::fromUtf8(sqlite3_errmsg(p.db));
+    sqlite3_reset(stmt);
     close();
     throw StoreError(msg);
   }
+  sqlite3_reset(stmt);
   active_ = true;
   pos_ = 0;
 }
 
 int Query::exec() {
   clearResult();
-  if (!conn_ || !conn_->isOpen()) throw StoreError("database is not open");
-  if (!compiled_ || compiled_->db != conn_->handle()) {
-    compiled_.reset();
-    auto p = std::make_shared<Prepared>();
-    p->compile(*this);
-    compiled_ = p;
-  }
-  Prepared& p = *compiled_;
-  sqlite3_clear_bindings(p.stmt);
-  p.bindAll(*this);
-  sqlite3* db = conn_->handle();
+  Prepared& p = compile();
+  p.bindAll(values_, bound_);
   int rc;
   while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) {
   }
   if (rc != SQLITE_DONE) {
-    QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    QString msg = QString::fromUtf8(sqlite3_errmsg(p.db));
     sqlite3_reset(p.stmt);
     throw StoreError(msg);
   }
   sqlite3_reset(p.stmt);
-  return sqlite3_changes(db);
+  return sqlite3_changes(p.db);
 }
 
 void Query::close() {

@@ -20,8 +20,9 @@ class StoreError : public std::runtime_error {
 // Kind of a result column, from its declared type in the table.
 enum class FieldType { String, Integer, Float, Date, Unknown };
 
-// One connection to an SQLite database file. Foreign keys are enforced and
-// the functions year() and month() are available on every connection.
+// One connection to an SQLite database file, for the one thread that opened
+// it. Foreign keys are enforced and the functions year() and month() are
+// available on every connection.
 class Connection {
  public:
   Connection() = default;
@@ -89,8 +90,11 @@ class FieldValue {
   QVariant v_;
 };
 
-// A statement with named parameters (":name") and, after open(), its whole
-// result held in memory so it can be walked, counted and re-read.
+// A statement with parameters and, after open(), its whole result held in
+// memory so it can be walked, counted and re-read. Parameters are bound by
+// position; a name (":name", matched without regard to case) binds the
+// positions it stands for, so loops that run a statement for many rows bind
+// by position and skip the names.
 class Query {
  public:
   explicit Query(Connection* connection = nullptr) : conn_(connection) {}
@@ -105,11 +109,15 @@ class Query {
   QString sql() const { return sql_; }
   // Binds a value to ":name"; a null QVariant binds NULL. QDate binds "yyyy-MM-dd".
   Query& bind(const QString& name, const QVariant& value);
+  // Binds the parameter at a position, counted from 1 as SQLite numbers
+  // them ("?" in order, "?N" at N, a name at its first occurrence).
+  Query& bind(int position, const QVariant& value);
 
   void open();          // runs a statement with a result
   void open(const QString& sql) { setSql(sql); open(); }
   // Runs a statement without a result; returns the rows changed. Running it
-  // again before setSql or close reuses its compiled form, binding anew.
+  // again before setSql or close reuses its compiled form with the values
+  // bound since (open() does the same).
   int exec();
   int exec(const QString& sql) { setSql(sql); return exec(); }
   void close();
@@ -139,17 +147,22 @@ class Query {
 
  private:
   struct Prepared;
+  Prepared& compile();
+  void bindNamed(const QString& name, const QVariant& value);
   void clearResult();
   Connection* conn_;
   QString sql_;
-  QVector<std::pair<QString, QVariant>> params_;
-  int bindHint_ = 0;
+  QVector<QVariant> values_;  // by position - 1
+  QVector<bool> bound_;
+  // Values bound by name before the statement was compiled; compiling turns
+  // them into positions.
+  QVector<std::pair<QString, QVariant>> named_;
   QStringList names_;
   QVector<FieldType> types_;
   QVector<QVector<QVariant>> rows_;
   int pos_ = 0;
   bool active_ = false;
-  std::shared_ptr<Prepared> compiled_;  // of exec(), until setSql or close
+  std::shared_ptr<Prepared> compiled_;  // until setSql, close or another connection
   friend struct Prepared;
 };
 

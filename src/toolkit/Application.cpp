@@ -5,9 +5,7 @@
 #include <QTranslator>
 #include <exception>
 
-#include "common/ErrorText.h"
-#include "toolkit/DataSet.h"
-#include "toolkit/MsgBox.h"
+#include "toolkit/Guard.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // The name alone is the title: an explicit display name would be appended
@@ -29,16 +27,12 @@ void Application::setUpLook() {
   QApplication::setFont(font);
 }
 
+// The last boundary, for an event handler of Qt's own that met an error;
+// the program's slots catch theirs through Guard.
 bool Application::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (const Abort&) {
-  } catch (const std::exception& e) {
-    MsgBox::error(ErrorText::of(e), QStringLiteral("错误"));
-  } catch (...) {
-    MsgBox::error(QStringLiteral("未知错误"), QStringLiteral("错误"));
-  }
-  return false;
+  bool handled = false;
+  Guard::run(nullptr, [&] { handled = QApplication::notify(receiver, event); });
+  return handled;
 }
 
 QString songFamily() {

@@ -10,6 +10,7 @@
 #include "TestEnv.h"
 #include "app/Commands.h"
 #include "app/Login.h"
+#include "common/ErrorText.h"
 #include "operators/Operator.h"
 #include "operators/OperatorAdd.h"
 #include "operators/OperatorPwd.h"
@@ -322,6 +323,27 @@ TEST_F(OperatorTest, CommandsOpenTheirDialogsModally) {
     EXPECT_TRUE(seen.startsWith(QString(name) + "|")) << seen.toStdString();
   }
   EXPECT_TRUE(msgs.shown.isEmpty());
+}
+
+// A store error met by a slot or by opening a window is shown where it
+// happens, in Chinese; nothing is thrown into Qt.
+TEST_F(OperatorTest, StoreErrorsEndAtTheSlotAndTheCommand) {
+  addOperator("02", "张三");
+  addOperator("03", "李四");
+  TfrmOperatorRole dlg;
+  prog.exec("drop table rolelist");
+  auto* names = dlg.findChild<QComboBox*>("cboName");
+  EXPECT_NO_THROW(names->setCurrentIndex(1));
+  ASSERT_EQ(msgs.shown.size(), 1);
+  EXPECT_EQ(msgs.shown[0].caption, "错误");
+  EXPECT_EQ(msgs.lastText(), ErrorText::ofStore("no such table: rolelist"));
+
+  msgs.clear();
+  Commands::clear();
+  registerOperatorCommands();
+  EXPECT_TRUE(Commands::run(1703));  // the permission dialog cannot read its ticks
+  EXPECT_EQ(msgs.lastText(), ErrorText::ofStore("no such table: rolelist"));
+  Commands::clear();
 }
 
 }  // namespace

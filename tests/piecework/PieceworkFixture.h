@@ -4,6 +4,7 @@
 
 #include "TestEnv.h"
 #include "piecework/JjDataSel.h"
+#include "store/PieceworkMonth.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/MsgBox.h"
 
@@ -39,12 +40,14 @@ inline void choose(QComboBox* combo, const QString& text) {
   emit combo->activated(i);
 }
 
+inline QVector<QPair<QString, QVariant>> aprilBounds() {
+  return {{"monthStart", "2010-04-01"}, {"nextMonth", "2010-05-01"}};
+}
 inline JjFilter recordView() {
-  return {"select * from jjdata where 1=1 and year(dt)=2010 and month(dt)=4 order by dt,pid", {}, false, "2010年04月"};
+  return {QString(PieceworkMonth::kRecords) + PieceworkMonth::kRecordOrder, aprilBounds(), false, "2010年04月"};
 }
 inline JjFilter lineView() {
-  return {"select * from jjdata m,jjdata_d d where m.pid=d.pid and year(dt)=2010 and month(dt)=4 order by dt,d.pid,d.wkcode",
-          {}, true, "2010年04月"};
+  return {QString(PieceworkMonth::kLines) + PieceworkMonth::kLineOrder, aprilBounds(), true, "2010年04月"};
 }
 
 // The line grid's rows as they are shown, each row's cells joined by "|".

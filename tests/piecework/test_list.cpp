@@ -60,10 +60,12 @@ TEST(PieceworkFilter, BuildsTheStatementInItsOrder) {
   sel.findChild<QLineEdit*>("edtCode")->setText("0001");
 
   JjFilter f = sel.buildFilter();
-  EXPECT_EQ(f.sql, "select * from jjdata where 1=1 and year(dt)=2010 and month(dt)=4 and gzcode=:gzcode order by dt,pid");
-  ASSERT_EQ(f.params.size(), 1);
-  EXPECT_EQ(f.params[0].first, "gzcode");
-  EXPECT_EQ(f.params[0].second.toString(), "01");
+  EXPECT_EQ(f.sql,
+            "select * from jjdata m where m.dt>=:monthStart and m.dt<:nextMonth and gzcode=:gzcode"
+            " order by m.dt,m.pid");
+  QStringList values;
+  for (const auto& p : f.params) values << p.first + "=" + p.second.toString();
+  EXPECT_EQ(values, (QStringList{"monthStart=2010-04-01", "nextMonth=2010-05-01", "gzcode=01"}));
   EXPECT_FALSE(f.detail);
   EXPECT_EQ(f.monthTitle, "2010年04月");
 
@@ -73,14 +75,14 @@ TEST(PieceworkFilter, BuildsTheStatementInItsOrder) {
   sel.findChild<QLineEdit*>("edtName")->setText("张'三");
   f = sel.buildFilter();
   EXPECT_EQ(f.sql,
-            "select * from jjdata m,jjdata_d d where m.pid=d.pid and year(dt)=2010 and month(dt)=4"
+            "select * from jjdata m,jjdata_d d where m.pid=d.pid and m.dt>=:monthStart and m.dt<:nextMonth"
             " and gzcode=:gzcode and gxcode=:gxcode"
             " and wkcode in (select wkcode from worker where bmcode=:bmcode)"
             " and wkcode=:wkcode"
-            " and wkcode in (select wkcode from worker where wkname=:wkname) order by dt,d.pid,d.wkcode");
-  QStringList values;
+            " and wkcode in (select wkcode from worker where wkname=:wkname) order by m.dt,d.pid,d.wkcode");
+  values.clear();
   for (const auto& p : f.params) values << p.first + "=" + p.second.toString();
-  EXPECT_EQ(values, (QStringList{"gzcode=01", "gxcode=001", "bmcode=01", "wkcode=0001", "wkname=张'三"}));
+  EXPECT_EQ(values, (QStringList{"monthStart=2010-04-01", "nextMonth=2010-05-01", "gzcode=01", "gxcode=001", "bmcode=01", "wkcode=0001", "wkname=张'三"}));
   TfrmJjData list;
   EXPECT_TRUE(list.run(f));  // a quote in a typed name is only a value
   EXPECT_TRUE(list.list()->isEmpty());
@@ -91,7 +93,8 @@ TEST(PieceworkFilter, BuildsTheStatementInItsOrder) {
   sel.findChild<QCheckBox*>("chkDetail")->setChecked(false);
   month->setYearMonth(2010, 5);
   f = sel.buildFilter();
-  EXPECT_EQ(f.sql, "select * from jjdata where 1=1 and year(dt)=2010 and month(dt)=5 order by dt,pid");
+  EXPECT_EQ(f.sql, "select * from jjdata m where m.dt>=:monthStart and m.dt<:nextMonth order by m.dt,m.pid");
+  EXPECT_EQ(f.params.value(1).second.toString(), "2010-06-01");
   EXPECT_EQ(f.monthTitle, "2010年05月");
 }
 

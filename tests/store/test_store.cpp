@@ -250,3 +250,34 @@ TEST(DBFun, LookupsAndPermissions) {
   p.login("ADMIN");
   EXPECT_TRUE(DBFun::hasPermission(Permission::PaymentSheet));
 }
+
+// One statement run for many rows: positions and names bind the same
+// parameters, a name binds every position it stands for (in any case), and
+// values stay bound from one run to the next.
+TEST(Store, StatementReusedWithPositionsAndNames) {
+  TestProgram p;
+  Query q(&p.db());
+  q.setSql("insert into jjgz(gzcode,gzname) values(?,:name)");
+  for (int i = 1; i <= 3; ++i) {
+    q.bind(1, QString::number(i));
+    if (i < 3) q.bind("NAME", QStringLiteral("工种%1").arg(i));
+    EXPECT_EQ(q.exec(), 1);
+  }
+  EXPECT_EQ(p.rows("select gzcode||gzname from jjgz order by gzcode"),
+            (QStringList{"1工种1", "2工种2", "3工种2"}));
+
+  q.setSql("select count(*) from jjgz where gzcode>=:lo and gzname<>:name and gzcode<=:LO");
+  q.bind(":lo", "2").bind("name", QStringLiteral("工种1"));
+  q.open();
+  EXPECT_EQ(q.field(0).asInteger(), 1);
+  q.bind(1, "1");
+  q.open();
+  EXPECT_EQ(q.field(0).asInteger(), 1);  // :LO is a parameter of its own, still "2"
+
+  q.setSql("select :a + :b");
+  q.bind("a", 1);
+  EXPECT_THROW(q.open(), StoreError);
+  q.bind(2, 2);
+  q.open();
+  EXPECT_EQ(q.field(0).asInteger(), 3);
+}
