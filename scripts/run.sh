@@ -16,7 +16,8 @@ for arg in "$@"; do
   esac
 done
 bash "$here/scripts/setup.sh"
-as_owner bash "$here/scripts/build.sh" -DQH_BUILD_TESTS=OFF
+# a build tree the test command left checking is made plain again
+as_owner bash "$here/scripts/build.sh" -DQH_BUILD_TESTS=OFF -DQH_WERROR=OFF -DQH_SANITIZE=OFF
 build="${BUILD_DIR:-$here/build}"
 # Under sudo the program directory belongs to the user who asked, in that
 # user's home, and the program runs as that user.

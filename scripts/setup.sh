@@ -15,6 +15,7 @@ if [ "${1:-}" = "--test" ]; then
     libgtest-dev libgmock-dev libbenchmark-dev
     sqlite3 zip unzip poppler-utils xvfb xauth x11-apps imagemagick xdotool
     dpkg-dev file desktop-file-utils appstream
+    clang-format
   )
 fi
 

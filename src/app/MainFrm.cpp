@@ -29,6 +29,7 @@
 #include "store/DBFun.h"
 #include "toolkit/ChildWindow.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 namespace {
 constexpr int kRelogin = -1;
@@ -124,44 +125,44 @@ void TfrmMain::buildMenus() {
   };
 
   mnuDaily_ = top("mnuDaily", QStringLiteral("【日常处理】"), Qt::Key_D);
-  addItem(mnuDaily_, "miJjData", QStringLiteral("计件数据录入"), 1001);
-  addItem(mnuDaily_, "miGzData", QStringLiteral("工资数据录入"), 1003);
-  addItem(mnuDaily_, "miJzNext", QStringLiteral("结转下月"), 1005);
+  addItem(mnuDaily_, "miJjData", QStringLiteral("计件数据录入"), Permission::PieceworkEntry);
+  addItem(mnuDaily_, "miGzData", QStringLiteral("工资数据录入"), Permission::SalaryEntry);
+  addItem(mnuDaily_, "miJzNext", QStringLiteral("结转下月"), Permission::CarryOver);
 
   mnuReport_ = top("mnuReport", QStringLiteral("【工资报表】"), Qt::Key_R);
-  addItem(mnuReport_, "miGzBar", QStringLiteral("打印工资条"), 1301);
-  addItem(mnuReport_, "miGzFf", QStringLiteral("工资发放表"), 1303);
-  addItem(mnuReport_, "miGzSum", QStringLiteral("工资汇总表"), 1305);
+  addItem(mnuReport_, "miGzBar", QStringLiteral("打印工资条"), Permission::Payslips);
+  addItem(mnuReport_, "miGzFf", QStringLiteral("工资发放表"), Permission::PaymentSheet);
+  addItem(mnuReport_, "miGzSum", QStringLiteral("工资汇总表"), Permission::SalarySummary);
 
   mnuSetup_ = top("mnuSetup", QStringLiteral("【初始设置】"), Qt::Key_S);
-  mnuSetup_->menuAction()->setProperty("Tag", 1);
-  addItem(mnuSetup_, "miJjgz", QStringLiteral("计件工种设置"), 1503);
-  addItem(mnuSetup_, "miJjgx", QStringLiteral("计件工序设置"), 1505);
-  addItem(mnuSetup_, "miJjxs", QStringLiteral("计件系数设置"), 1507);
+  mnuSetup_->menuAction()->setProperty("Tag", int(Permission::SetupMenu));
+  addItem(mnuSetup_, "miJjgz", QStringLiteral("计件工种设置"), Permission::Trades);
+  addItem(mnuSetup_, "miJjgx", QStringLiteral("计件工序设置"), Permission::Processes);
+  addItem(mnuSetup_, "miJjxs", QStringLiteral("计件系数设置"), Permission::Coefficients);
   mnuSetup_->addSeparator()->setProperty("Tag", 0);
-  addItem(mnuSetup_, "miGzxm", QStringLiteral("工资项目定义"), 1509);
-  addItem(mnuSetup_, "miGzgs", QStringLiteral("计算公式定义"), 1511);
+  addItem(mnuSetup_, "miGzxm", QStringLiteral("工资项目定义"), Permission::SalaryItems);
+  addItem(mnuSetup_, "miGzgs", QStringLiteral("计算公式定义"), Permission::Formulas);
   mnuSetup_->addSeparator()->setProperty("Tag", 0);
-  addItem(mnuSetup_, "miDepart", QStringLiteral("部门设置"), 1512);
-  addItem(mnuSetup_, "miWorkerType", QStringLiteral("职位设置"), 1513);
-  addItem(mnuSetup_, "miWorker", QStringLiteral("员工名册管理"), 1515);
+  addItem(mnuSetup_, "miDepart", QStringLiteral("部门设置"), Permission::Departments);
+  addItem(mnuSetup_, "miWorkerType", QStringLiteral("职位设置"), Permission::Positions);
+  addItem(mnuSetup_, "miWorker", QStringLiteral("员工名册管理"), Permission::Roster);
   mnuSetup_->addSeparator()->setProperty("Tag", 0);
   // the installation's settings: gated by the menu's own permission id
-  addItem(mnuSetup_, "miSysParam", QStringLiteral("系统参数"), 1);
+  addItem(mnuSetup_, "miSysParam", QStringLiteral("系统参数"), Permission::SetupMenu);
 
   mnuOperator_ = top("mnuOperator", QStringLiteral("【操作员】"), Qt::Key_O);
-  addItem(mnuOperator_, "miOperator", QStringLiteral("操作员管理"), 1701);
-  addItem(mnuOperator_, "miOperatorRole", QStringLiteral("设定权限"), 1703);
-  addItem(mnuOperator_, "miOperatorPwd", QStringLiteral("修改密码"), 1705);
+  addItem(mnuOperator_, "miOperator", QStringLiteral("操作员管理"), Permission::Operators);
+  addItem(mnuOperator_, "miOperatorRole", QStringLiteral("设定权限"), Permission::OperatorRoles);
+  addItem(mnuOperator_, "miOperatorPwd", QStringLiteral("修改密码"), Permission::OwnPassword);
 
   mnuMaint_ = top("mnuMaint", QStringLiteral("【系统维护】"), Qt::Key_M);
-  addItem(mnuMaint_, "miInit", QStringLiteral("数据初始化"), 1901);
-  addItem(mnuMaint_, "miBackup", QStringLiteral("数据备份"), 1903);
-  addItem(mnuMaint_, "miRestore", QStringLiteral("数据恢复"), 1905);
+  addItem(mnuMaint_, "miInit", QStringLiteral("数据初始化"), Permission::DataInit);
+  addItem(mnuMaint_, "miBackup", QStringLiteral("数据备份"), Permission::Backup);
+  addItem(mnuMaint_, "miRestore", QStringLiteral("数据恢复"), Permission::Restore);
 
   mnuHelp_ = top("mnuHelp", QStringLiteral("【系统帮助】"), Qt::Key_H);
-  addItem(mnuHelp_, "miHelp", QStringLiteral("帮助主题"), 2101);
-  addItem(mnuHelp_, "miAbout", QStringLiteral("关于..."), 2105);
+  addItem(mnuHelp_, "miHelp", QStringLiteral("帮助主题"), Permission::Help);
+  addItem(mnuHelp_, "miAbout", QStringLiteral("关于..."), Permission::About);
   connect(mnuHelp_, &QMenu::aboutToShow, this, &TfrmMain::fillWindowList);
 }
 
@@ -174,16 +175,16 @@ void TfrmMain::buildToolBar() {
   ToolBar1->setFloatable(false);
   addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-  addButton("tbJjData", QStringLiteral("计件录入"), 1001);
-  addButton("tbGzData", QStringLiteral("工资录入"), 1003);
+  addButton("tbJjData", QStringLiteral("计件录入"), Permission::PieceworkEntry);
+  addButton("tbGzData", QStringLiteral("工资录入"), Permission::SalaryEntry);
   ToolBar1->addSeparator();
-  addButton("tbGzBar", QStringLiteral("工资条"), 1301);
-  addButton("tbGzFf", QStringLiteral("发放表"), 1303);
-  addButton("tbGzSum", QStringLiteral("汇总表"), 1305);
+  addButton("tbGzBar", QStringLiteral("工资条"), Permission::Payslips);
+  addButton("tbGzFf", QStringLiteral("发放表"), Permission::PaymentSheet);
+  addButton("tbGzSum", QStringLiteral("汇总表"), Permission::SalarySummary);
   ToolBar1->addSeparator();
-  addButton("tbJjgz", QStringLiteral("计件工种"), 1503);
-  addButton("tbJjgx", QStringLiteral("计件工序"), 1505);
-  addButton("tbWorker", QStringLiteral("职工名册"), 1515);
+  addButton("tbJjgz", QStringLiteral("计件工种"), Permission::Trades);
+  addButton("tbJjgx", QStringLiteral("计件工序"), Permission::Processes);
+  addButton("tbWorker", QStringLiteral("职工名册"), Permission::Roster);
   ToolBar1->addSeparator();
   addButton("tbRelogin", QStringLiteral("重新登陆"), kRelogin, "relogin");
   addButton("tbExit", QStringLiteral("退出系统"), kExit, "exit");
@@ -272,7 +273,7 @@ void TfrmMain::hideSwitchedOff() {
 // menu left without a visible command goes with them. A menu whose own Tag
 // is 1 is gated as a whole and left as it is.
 void TfrmMain::tidyMenu(QMenu* menu) {
-  if (tagOf(menu->menuAction()) == 1) return;
+  if (tagOf(menu->menuAction()) == Permission::SetupMenu) return;
   QAction* last = nullptr;
   bool anyCommand = false;
   for (QAction* a : menu->actions()) {
@@ -344,13 +345,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMain::runCommand(int tag) {
   switch (tag) {
-    case 2101:
-      showManual();
-      return;
-    case 1:
-      showSysParam();
-      return;
-    case 2105: {
+    case Permission::Help: showManual(); return;
+    case Permission::SetupMenu: showSysParam(); return;
+    case Permission::About: {
       TfrmAbout about(this);
       about.exec();
       return;

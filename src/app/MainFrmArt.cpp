@@ -1,4 +1,5 @@
 #include "app/MainFrmArt.h"
+#include "store/Permission.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -246,14 +247,14 @@ QIcon toolIcon(int tag, const QString& name) {
   p.setRenderHint(QPainter::TextAntialiasing);
   p.scale(kScale, kScale);
   switch (tag) {
-    case 1001: drawPieceEntry(p); break;
-    case 1003: drawSalaryEntry(p); break;
-    case 1301: drawPayslip(p); break;
-    case 1303: drawPaySheet(p); break;
-    case 1305: drawSummary(p); break;
-    case 1503: drawTrade(p); break;
-    case 1505: drawProcess(p); break;
-    case 1515: drawRoster(p); break;
+    case Permission::PieceworkEntry: drawPieceEntry(p); break;
+    case Permission::SalaryEntry: drawSalaryEntry(p); break;
+    case Permission::Payslips: drawPayslip(p); break;
+    case Permission::PaymentSheet: drawPaySheet(p); break;
+    case Permission::SalarySummary: drawSummary(p); break;
+    case Permission::Trades: drawTrade(p); break;
+    case Permission::Processes: drawProcess(p); break;
+    case Permission::Roster: drawRoster(p); break;
     default:
       if (name == QLatin1String("relogin")) drawRelogin(p);
       else if (name == QLatin1String("exit")) drawExit(p);

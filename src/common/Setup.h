@@ -21,9 +21,9 @@ void showDialog(QWidget* parent, const QString& section, DataGrid* grid);
 
 // What an exported workbook says it holds.
 struct ExportInfo {
-  QString heading;   // the window's heading: names the sheet and opens the title row
-  QString period;    // e.g. "2026年12月", after the heading in the title row
-  QString fileName;  // the proposed name; heading-period.xlsx when empty
+  QString heading{};   // the window's heading: names the sheet and opens the title row
+  QString period{};    // e.g. "2026年12月", after the heading in the title row
+  QString fileName{};  // the proposed name; heading-period.xlsx when empty
 };
 // The "导出" button: asks for a file name (the export chooser of FileDialog)
 // and writes the grid's visible columns and every row as an Excel workbook

@@ -3,6 +3,7 @@
 #include "maintenance/Backup.h"
 #include "maintenance/Init.h"
 #include "maintenance/Restore.h"
+#include "store/Permission.h"
 
 namespace {
 // Backup and restore are centred on the main window; initialisation on the
@@ -11,15 +12,15 @@ QWidget* mainWindow() { return MyFun::mdiArea() ? MyFun::mdiArea()->window() : n
 }  // namespace
 
 void registerMaintenanceCommands() {
-  Commands::add(1901, [] {
+  Commands::add(Permission::DataInit, [] {
     TfrmInit dlg;
     dlg.exec();
   });
-  Commands::add(1903, [] {
+  Commands::add(Permission::Backup, [] {
     TfrmBackup dlg(mainWindow());
     dlg.exec();
   });
-  Commands::add(1905, [] {
+  Commands::add(Permission::Restore, [] {
     TfrmRestore dlg(mainWindow());
     dlg.exec();
   });

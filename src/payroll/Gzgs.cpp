@@ -19,6 +19,7 @@
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 TfrmGzgs::TfrmGzgs(QWidget* parent) : TChildWindow(parent) {
   setObjectName("TfrmGzgs");
@@ -137,7 +138,7 @@ void TfrmGzgs::remove() {
 }
 
 void TfrmGzgs::editTaxTable() {
-  if (!DBFun::hasPermission(1511)) {
+  if (!DBFun::hasPermission(Permission::Formulas)) {
     MsgBox::error("本功能无操作权限", "提示", this);
     return;
   }

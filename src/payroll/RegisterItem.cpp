@@ -4,11 +4,12 @@
 #include "common/MyFun.h"
 #include "payroll/Gzgs.h"
 #include "payroll/Gzxm.h"
+#include "store/Permission.h"
 
 void registerItemCommands() {
-  Commands::add(1509, [] {
+  Commands::add(Permission::SalaryItems, [] {
     TfrmGzxm dlg(MyFun::mdiArea() ? MyFun::mdiArea()->window() : nullptr);
     dlg.exec();
   });
-  Commands::add(1511, [] { MyFun::openChild<TfrmGzgs>(2); });
+  Commands::add(Permission::Formulas, [] { MyFun::openChild<TfrmGzgs>(2); });
 }

@@ -1,7 +1,8 @@
 #include "app/Commands.h"
 #include "common/MyFun.h"
 #include "payroll/GzSum.h"
+#include "store/Permission.h"
 
 void registerReportCommands() {
-  Commands::add(1305, [] { MyFun::openChild<TfrmGzSum>(2); });
+  Commands::add(Permission::SalarySummary, [] { MyFun::openChild<TfrmGzSum>(2); });
 }

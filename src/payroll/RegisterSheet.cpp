@@ -4,6 +4,7 @@
 #include "common/MyFun.h"
 #include "payroll/GzData.h"
 #include "payroll/JzNext.h"
+#include "store/Permission.h"
 
 namespace {
 // Every use opens a new salary window, so several months can be open at once.
@@ -17,10 +18,10 @@ void openSheet(int mode, const QString& caption) {
 }  // namespace
 
 void registerSheetCommands() {
-  Commands::add(1003, [] { openSheet(0, QStringLiteral("工资数据录入")); });
-  Commands::add(1301, [] { openSheet(1, QStringLiteral("打印工资条")); });
-  Commands::add(1303, [] { openSheet(2, QStringLiteral("工资发放表")); });
-  Commands::add(1005, [] {
+  Commands::add(Permission::SalaryEntry, [] { openSheet(0, QStringLiteral("工资数据录入")); });
+  Commands::add(Permission::Payslips, [] { openSheet(1, QStringLiteral("打印工资条")); });
+  Commands::add(Permission::PaymentSheet, [] { openSheet(2, QStringLiteral("工资发放表")); });
+  Commands::add(Permission::CarryOver, [] {
     QMdiArea* area = MyFun::mdiArea();
     TfrmJzNext dialog(area ? area->window() : nullptr);
     dialog.exec();

@@ -2,11 +2,12 @@
 #include "common/MyFun.h"
 #include "piecework/JjData.h"
 #include "piecework/JjDataSel.h"
+#include "store/Permission.h"
 
 // "计件数据录入": the kept filter, then a new list window for every confirmed
 // choice.
 void registerPieceworkCommands() {
-  Commands::add(1001, [] {
+  Commands::add(Permission::PieceworkEntry, [] {
     TfrmJjDataSel* sel = TfrmJjDataSel::shared();
     if (sel->exec() != QDialog::Accepted) return;
     auto* list = new TfrmJjData;

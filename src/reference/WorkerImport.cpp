@@ -130,12 +130,12 @@ Plan check(Connection& c, const ImportTable& t) {
       why << QStringLiteral("员工代码被表格存成了数值，无法还原");
     } else if (!code.isEmpty()) {
       QString found;
-      CodeLookup::Result r = storedCodes.find(code, &found);
-      if (r == CodeLookup::Found) {
+      CodeLookup::Result lookup = storedCodes.find(code, &found);
+      if (lookup == CodeLookup::Found) {
         code = found;
         add = false;
         e = stored.value(code);
-      } else if (r == CodeLookup::Ambiguous) {
+      } else if (lookup == CodeLookup::Ambiguous) {
         why << QStringLiteral("员工代码") + quoted(code) + QStringLiteral("对应多名员工，请写完整的代码");
       } else if (codeCell.typeId() == QMetaType::Double) {
         code = MyFun::padZero(qint64(codeCell.toDouble()), width);  // the zeros the spreadsheet dropped

@@ -335,9 +335,12 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new DataGridMod
 
 // Views laid over the grid (frozen columns) share its model, which reads the
 // grid's columns: they go before the columns do, not when QWidget later hides
-// and deletes the children.
+// and deletes the children. So does the delegate: hiding the grid moves the
+// focus away from an open editor, and the delegate's filter would then read
+// a grid that is no longer there.
 DataGrid::~DataGrid() {
   for (QTableView* over : findChildren<QTableView*>(QString(), Qt::FindDirectChildrenOnly)) delete over;
+  delete itemDelegate();
 }
 
 void DataGrid::setDataSet(DataSet* ds) {

@@ -9,20 +9,21 @@
 
 #include "toolkit/DataSet.h"
 
-// One column of a data grid.
+// One column of a data grid. Every member has its default, so a column is
+// written with its leading members only: {field, title, width, format}.
 struct GridColumn {
-  QString field;
-  QString title;
+  QString field{};
+  QString title{};
   int width = 80;
-  QString displayFormat;   // "0.00", "0.0000", "#,##0.00"; empty shows the value as it is
+  QString displayFormat{};  // "0.00", "0.0000", "#,##0.00"; empty shows the value as it is
   bool readOnly = false;
   bool infoColor = false;  // shaded like an information field (read-only look)
   int tag = 0;             // 0 ordinary, 1 fixed: its visibility is the window's business
   bool visible = true;
-  QStringList pickList;    // a drop-down of choices
+  QStringList pickList{};     // a drop-down of choices
   bool pickListOnly = false;  // the drop-down takes no typed text
   bool ellipsis = false;   // an ellipsis button while the cell is edited
-  std::function<QString(const QVariant&)> displayText;  // e.g. words for stored codes
+  std::function<QString(const QVariant&)> displayText{};  // e.g. words for stored codes
   Qt::Alignment alignment = {};  // default: numbers right, text left
 };
 

@@ -29,8 +29,9 @@ struct Column {
 };
 
 // Widths measured on the printer from the titles and the texts; rows beyond
-// the first few hundred rarely widen a column and would only cost time.
-QVector<Column> measure(DataGrid* grid, const QFontMetricsF& body, const QFontMetricsF& bold, qreal pad) {
+// the first few hundred rarely widen a column and would only cost time. Texts
+// are measured in the bold face too, the wider of the two.
+QVector<Column> measure(DataGrid* grid, const QFontMetricsF& bold, qreal pad) {
   QVector<Column> out;
   DataSet* ds = grid->dataSet();
   const int rows = ds ? ds->recordCount() : 0;
@@ -70,7 +71,7 @@ struct Table {
     const QFontMetricsF body(bodyFont, printer), bold(titleFont, printer);
     pad = 1.2 * mm;
     textRow = qMax(body.height(), bold.height()) + 1.6 * mm;
-    if (grid) cols = measure(grid, body, bold, pad);
+    if (grid) cols = measure(grid, bold, pad);
     dataRows = grid && grid->dataSet() ? grid->dataSet()->recordCount() : 0;
 
     QStringList keyFields = o.keyFields;

@@ -419,8 +419,8 @@ int ImportTable::column(const QString& title) const {
   return -1;
 }
 
-int ImportTable::column(const QStringList& titles) const {
-  for (const QString& t : titles) {
+int ImportTable::column(const QStringList& anyOf) const {
+  for (const QString& t : anyOf) {
     int c = column(t);
     if (c >= 0) return c;
   }

@@ -23,7 +23,7 @@ class ImportTable {
   // The column titled so, compared without blanks; -1 when there is none.
   int column(const QString& title) const;
   // The first of these titles that the file has (a title and its other names).
-  int column(const QStringList& titles) const;
+  int column(const QStringList& anyOf) const;
   QVariant cell(int row, int column) const;
 
   // A date from a date cell, a serial number or a text such as 2026-03-05,

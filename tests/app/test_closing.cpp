@@ -24,6 +24,7 @@
 #include "toolkit/FileDialog.h"
 #include "toolkit/MonthPicker.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 namespace {
 using A = MsgBox::Answer;
@@ -73,7 +74,7 @@ void triggerTool(TChildWindow* w, const char* name) {
 
 // The salary window of April with 300 typed for 0001 and not yet calculated.
 TfrmGzData* salaryWithTyping(TfrmMain& w) {
-  auto* s = openChild<TfrmGzData>(w, 1003, "TfrmGzData");
+  auto* s = openChild<TfrmGzData>(w, Permission::SalaryEntry, "TfrmGzData");
   if (!s) return nullptr;
   s->monthPicker()->setYearMonth(2010, 4);
   triggerTool(s, "btnLoad");
@@ -105,7 +106,7 @@ TEST(Closing, ExitClosesEveryWindowThroughItsOwnQuestions) {
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    auto* t = openChild<TCodeTable>(w, 1512, "TfrmDepart");
+    auto* t = openChild<TCodeTable>(w, Permission::Departments, "TfrmDepart");
     ASSERT_NE(t, nullptr);
     t->findChild<QPushButton*>("btnAppend")->click();
     typeCell(t->grid(), t->dataSet()->recNo(), t->grid()->columnOfField("bmname"), "仓库", false);
@@ -155,14 +156,14 @@ TEST(Closing, RestoreAndInitialisationCloseStaleWindowsFirst) {
       d->findChild<QPushButton*>("btnRestore")->click();
       d->close();
     });
-    w.runCommand(1905);
+    w.runCommand(Permission::Restore);
   };
   auto initialise = [](TfrmMain& w, MsgBox::Recorder&, const QString&) {
     whenModal("TfrmInit", [](QWidget* d) {
       d->findChild<QPushButton*>("btnYes")->click();
       d->close();
     });
-    w.runCommand(1901);
+    w.runCommand(Permission::DataInit);
   };
   const StaleCase cases[] = {
       {"RestoreRefusedByTheWindow", restore, {A::Yes, A::Cancel}, "200"},
@@ -194,6 +195,8 @@ TEST(Closing, RestoreAndInitialisationCloseStaleWindowsFirst) {
     EXPECT_EQ(rec.shown.size(), refused ? 2 : 3) << rec.texts().join('|').toStdString();
     EXPECT_EQ(shop.f1(), c.f1After);
     // nothing is left that could write the old month back
-    if (!refused) EXPECT_TRUE(s.isNull() || !s->isVisible());
+    if (!refused) {
+      EXPECT_TRUE(s.isNull() || !s->isVisible());
+    }
   }
 }

@@ -20,6 +20,7 @@
 #include "store/Password.h"
 #include "toolkit/ChildWindow.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 namespace {
 QStringList captions(const QList<QAction*>& actions) {
@@ -75,20 +76,30 @@ TEST(MainFrm, MenusAndToolbarInOrderWithTheirTags) {
                          "职工名册", "-", "重新登陆", "退出系统"}));
   EXPECT_EQ(w.toolBar()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
   for (QAction* a : w.toolBar()->actions())
-    if (!a->isSeparator()) EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    if (!a->isSeparator()) {
+      EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    }
 
   // each menu item has its permission id; the toolbar buttons share their menu item's
-  const struct { int tag; const char* menu; const char* button; } same[] = {
-      {1001, "计件数据录入", "计件录入"}, {1003, "工资数据录入", "工资录入"}, {1301, "打印工资条", "工资条"},
-      {1303, "工资发放表", "发放表"},     {1305, "工资汇总表", "汇总表"},     {1503, "计件工种设置", "计件工种"},
-      {1505, "计件工序设置", "计件工序"}, {1515, "员工名册管理", "职工名册"}};
+  const struct {
+    int tag;
+    const char* menu;
+    const char* button;
+  } same[] = {
+      {Permission::PieceworkEntry, "计件数据录入", "计件录入"}, {Permission::SalaryEntry, "工资数据录入", "工资录入"},
+      {Permission::Payslips, "打印工资条", "工资条"},           {Permission::PaymentSheet, "工资发放表", "发放表"},
+      {Permission::SalarySummary, "工资汇总表", "汇总表"},      {Permission::Trades, "计件工种设置", "计件工种"},
+      {Permission::Processes, "计件工序设置", "计件工序"},      {Permission::Roster, "员工名册管理", "职工名册"}};
   for (const auto& s : same) {
     ASSERT_TRUE(w.menuItem(s.tag));
     ASSERT_TRUE(w.toolButton(s.tag));
     EXPECT_EQ(w.menuItem(s.tag)->text(), QString::fromUtf8(s.menu));
     EXPECT_EQ(w.toolButton(s.tag)->text(), QString::fromUtf8(s.button));
   }
-  for (int tag : {1005, 1507, 1509, 1511, 1512, 1513, 1701, 1703, 1705, 1901, 1903, 1905, 2101, 2105})
+  for (int tag : {Permission::CarryOver, Permission::Coefficients, Permission::SalaryItems, Permission::Formulas,
+                  Permission::Departments, Permission::Positions, Permission::Operators, Permission::OperatorRoles,
+                  Permission::OwnPassword, Permission::DataInit, Permission::Backup, Permission::Restore,
+                  Permission::Help, Permission::About})
     EXPECT_TRUE(w.menuItem(tag)) << tag;
   EXPECT_EQ(TfrmMain::tagOf(byName(w, "tbRelogin")), 0);
   EXPECT_EQ(TfrmMain::tagOf(byName(w, "tbExit")), 0);
@@ -118,13 +129,13 @@ TEST(MainFrm, AdministratorInAnyLetterCaseHasEveryCommand) {
 
 TEST(MainFrm, OperatorGetsOnlyWhatTheRoleListGrants) {
   TestProgram p;
-  addOperator(p, "02", QStringLiteral("张三"), "", {1505});
+  addOperator(p, "02", QStringLiteral("张三"), "", {Permission::Processes});
   addOperator(p, "03", QStringLiteral("李四"), "", {});
   {
     p.login(QStringLiteral("张三"), "02");
     TfrmMain w;
     for (QAction* a : gated(w)) {
-      const bool granted = TfrmMain::tagOf(a) == 1505;
+      const bool granted = TfrmMain::tagOf(a) == Permission::Processes;
       EXPECT_EQ(a->isEnabled(), granted) << a->text().toStdString();
     }
     EXPECT_TRUE(byName(w, "miJjgx")->isEnabled());
@@ -152,18 +163,18 @@ TEST(MainFrm, OperatorGetsOnlyWhatTheRoleListGrants) {
 TEST(MainFrm, SwitchedOffCommandsAreHiddenForEverybodyAndMenusTidied) {
   TestProgram p;
   p.exec("update roles set flag=1 where roleid in (1301,1303,1305,1701)");
-  addOperator(p, "02", QStringLiteral("张三"), "", {1301, 1703});
+  addOperator(p, "02", QStringLiteral("张三"), "", {Permission::Payslips, Permission::OperatorRoles});
   for (const QString& who : {QStringLiteral("admin"), QStringLiteral("张三")}) {
     p.login(who);
     TfrmMain w;
     EXPECT_FALSE(w.topMenus()[1]->menuAction()->isVisible()) << who.toStdString();
-    for (int tag : {1301, 1303, 1305}) {
+    for (int tag : {Permission::Payslips, Permission::PaymentSheet, Permission::SalarySummary}) {
       EXPECT_FALSE(w.menuItem(tag)->isVisible());
       EXPECT_FALSE(w.toolButton(tag)->isVisible());
     }
-    EXPECT_FALSE(w.menuItem(1701)->isVisible());
+    EXPECT_FALSE(w.menuItem(Permission::Operators)->isVisible());
     EXPECT_TRUE(w.topMenus()[3]->menuAction()->isVisible());
-    EXPECT_TRUE(w.menuItem(1005)->isVisible());
+    EXPECT_TRUE(w.menuItem(Permission::CarryOver)->isVisible());
   }
 }
 
@@ -204,7 +215,7 @@ TEST(MainFrm, StoreErrorDuringGatingIsShown) {
   TfrmMain w;
   ASSERT_EQ(rec.shown.size(), 1);
   EXPECT_TRUE(rec.lastText().contains("rolelist")) << rec.lastText().toStdString();
-  EXPECT_FALSE(w.menuItem(1001)->isEnabled());
+  EXPECT_FALSE(w.menuItem(Permission::PieceworkEntry)->isEnabled());
 }
 
 TEST(MainFrm, CommandsRunTheirRegisteredHandlers) {
@@ -218,13 +229,14 @@ TEST(MainFrm, CommandsRunTheirRegisteredHandlers) {
       registerPayrollCommands();
     }
   } realCommands;
-  Commands::add(1503, [&] { ran << 1503; });
-  Commands::add(1003, [&] { ran << 1003; });
+  Commands::add(Permission::Trades, [&] { ran << Permission::Trades; });
+  Commands::add(Permission::SalaryEntry, [&] { ran << Permission::SalaryEntry; });
   byName(w, "miJjgz")->trigger();
   byName(w, "tbJjgz")->trigger();
   byName(w, "miGzData")->trigger();
   byName(w, "tbGzData")->trigger();
-  EXPECT_EQ(ran, (QList<int>{1503, 1503, 1003, 1003}));
+  EXPECT_EQ(ran,
+            (QList<int>{Permission::Trades, Permission::Trades, Permission::SalaryEntry, Permission::SalaryEntry}));
 
   MsgBox::Recorder rec;
   byName(w, "miHelp")->trigger();  // no manual beside the program: nothing at all
@@ -313,7 +325,7 @@ TEST(MainFrm, BackgroundPictureFromConfigOrBuiltIn) {
 
 TEST(MainFrm, ReloginReplacesTheSessionAndRegatesAfterAPause) {
   TestProgram p;
-  addOperator(p, "02", QStringLiteral("张三"), "abc", {1505});
+  addOperator(p, "02", QStringLiteral("张三"), "abc", {Permission::Processes});
   TfrmMain w;
   w.show();
   auto* child = new TChildWindow;
@@ -341,15 +353,17 @@ TEST(MainFrm, ReloginReplacesTheSessionAndRegatesAfterAPause) {
   QApplication::processEvents();
   EXPECT_EQ(w.statusText(0), QStringLiteral("操作员：admin"));
   for (QAction* a : w.actionsWithTag(-1))
-    if (TfrmMain::tagOf(a) > 0) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    if (TfrmMain::tagOf(a) > 0) {
+      EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    }
   EXPECT_TRUE(byName(w, "tbRelogin")->isEnabled());
   EXPECT_TRUE(byName(w, "tbExit")->isEnabled());
 
   ASSERT_TRUE(waitFor([&] { return w.statusText(0) == QStringLiteral("操作员：张三"); }, 4000));
   EXPECT_EQ(w.statusText(1), QStringLiteral("业务日期：") + today);
-  EXPECT_FALSE(w.menuItem(1001)->isEnabled());
-  EXPECT_TRUE(w.menuItem(1505)->isEnabled());
-  EXPECT_TRUE(w.toolButton(1505)->isEnabled());
+  EXPECT_FALSE(w.menuItem(Permission::PieceworkEntry)->isEnabled());
+  EXPECT_TRUE(w.menuItem(Permission::Processes)->isEnabled());
+  EXPECT_TRUE(w.toolButton(Permission::Processes)->isEnabled());
   EXPECT_FALSE(stays.isNull());
   EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
 }

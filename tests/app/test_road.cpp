@@ -504,7 +504,7 @@ TEST(Road, AMonthsPay) {
   // pay above 300, 全勤奖 100 for 600 pieces or more.
   withDialog("TfrmGzxm", [&] { clerk.run("miGzxm"); }, [&](QWidget* items) {
     withDialog("TfrmGzxmMdy", [&] { press(items, "btnAppend"); }, [&](QWidget* d) {
-      for (const QString& name : {"基本工资", "计件工资", "超产奖", "全勤奖", "应发合计", "扣款", "实发工资"}) {
+      for (const char* name : {"基本工资", "计件工资", "超产奖", "全勤奖", "应发合计", "扣款", "实发工资"}) {
         fill(d, "edtName", name);
         choose(d, "cboTp", QStringLiteral("数值型"));
         press(d, "btnSave");
@@ -584,7 +584,7 @@ TEST(Road, AMonthsPay) {
     d->findChild<QAction*>("actSavePdf")->trigger();
   });
   const QString slips = pdfText(payslips);
-  for (const QString& text : {"2010年4月工资条", "陈秀英", "1921.28", "赵敏", "1928.00", "周红梅", "1885.00"})
+  for (const QString& text : QStringList{"2010年4月工资条", "陈秀英", "1921.28", "赵敏", "1928.00", "周红梅", "1885.00"})
     EXPECT_TRUE(slips.contains(text)) << text.toStdString() << " not in: " << slips.toStdString();
   EXPECT_FALSE(slips.contains(QStringLiteral("马文")));
 
@@ -600,7 +600,7 @@ TEST(Road, AMonthsPay) {
   };
   withDialog("GridPrintPreview", [&] { press(sheet, "btnPaySheet"); }, printToFile(paysheet));
   const QString payment = pdfText(paysheet);
-  for (const QString& text : {"工资发放表", "工资月份：2010年4月", "陈秀英", "1971.28", "1921.28", "1885.00"})
+  for (const QString& text : QStringList{"工资发放表", "工资月份：2010年4月", "陈秀英", "1971.28", "1921.28", "1885.00"})
     EXPECT_TRUE(payment.contains(text)) << text.toStdString() << " not in: " << payment.toStdString();
   clerk.close(sheet);
 
@@ -612,7 +612,7 @@ TEST(Road, AMonthsPay) {
   press(sum, "btnQuery");
   withDialog("GridPrintPreview", [&] { press(sum, "btnPrint"); }, printToFile(summary));
   const QString totals = pdfText(summary);
-  for (const QString& text : {"工资汇总表", "裁剪车间", "3300.00", "3849.28", "缝纫车间", "1885.00"})
+  for (const QString& text : QStringList{"工资汇总表", "裁剪车间", "3300.00", "3849.28", "缝纫车间", "1885.00"})
     EXPECT_TRUE(totals.contains(text)) << text.toStdString() << " not in: " << totals.toStdString();
   clerk.close(sum);
 

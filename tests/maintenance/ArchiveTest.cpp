@@ -311,7 +311,7 @@ const BadArchive kBad[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Archive, RefusedArchive, ::testing::ValuesIn(kBad),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 TEST_F(ArchiveTest, EntryLargerThanTheFreeDiskIsRefused) {
   const QString bak = root + "/bk/a.bak";

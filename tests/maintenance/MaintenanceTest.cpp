@@ -26,6 +26,7 @@
 #include "store/Password.h"
 #include "toolkit/FileDialog.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 namespace {
 
@@ -121,9 +122,9 @@ TEST_F(MaintenanceTest, InitEmptiesExactlyTheChosenGroups) {
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.what);
     prog.exec("delete from gzxm_m");
-    for (const QString& t : {"gzdata", "jjdata_d", "jjdata", "worker", "jjgx_d", "jjgx", "jjxs", "jjgz", "depart",
-                             "worker_tp", "gzxm", "gzgs", "rolelist"})
-      prog.exec("delete from " + t);
+    for (const char* t : {"gzdata", "jjdata_d", "jjdata", "worker", "jjgx_d", "jjgx", "jjxs", "jjgz", "depart",
+                          "worker_tp", "gzxm", "gzgs", "rolelist"})
+      prog.exec(QStringLiteral("delete from ") + t);
     prog.exec("delete from operator where opername<>'admin'");
     if (prog.scalar("select count(*) from pragma_table_info('gzdata') where name='f1'").toInt())
       prog.exec("alter table gzdata drop f1");
@@ -143,10 +144,11 @@ TEST_F(MaintenanceTest, InitEmptiesExactlyTheChosenGroups) {
     EXPECT_TRUE(dlg.isVisible());
     const auto after = counts();
     for (const QString& t : kTables) {
-      if (c.emptied.contains(t))
+      if (c.emptied.contains(t)) {
         EXPECT_EQ(after[t], 0) << t.toStdString();
-      else if (t != "operator")
+      } else if (t != "operator") {
         EXPECT_EQ(after[t], before[t]) << t.toStdString();
+      }
     }
     // Never touched: the administrator, permissions known, parameters,
     // formulas and the item columns of the salary table.
@@ -393,9 +395,9 @@ TEST_F(MaintenanceTest, RefusedArchiveLeavesTheProgramWorking) {
 
 TEST_F(MaintenanceTest, CommandsOpenTheirDialogsModally) {
   registerMaintenanceCommands();
-  const std::pair<int, const char*> commands[] = {{1901, "TfrmInit|数据初始化"},
-                                                  {1903, "TfrmBackup|数据备份"},
-                                                  {1905, "TfrmRestore|数据恢复"}};
+  const std::pair<int, const char*> commands[] = {{Permission::DataInit, "TfrmInit|数据初始化"},
+                                                  {Permission::Backup, "TfrmBackup|数据备份"},
+                                                  {Permission::Restore, "TfrmRestore|数据恢复"}};
   for (const auto& [tag, expected] : commands) {
     QString seen;
     whenModal([&seen](QWidget* w) {

@@ -18,6 +18,7 @@
 #include "store/Password.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST_F(OperatorTest, PermissionDialogListsEveryoneButAdminInNumberOrder) {
   const int offered = prog.scalar("select count(*) from roles where flag=0").toInt();
   ASSERT_EQ(dlg.roleBoxes.size(), offered);
   EXPECT_EQ(dlg.roleBoxes.first()->text(), "【初始设置】");
-  for (QCheckBox* b : dlg.roleBoxes) EXPECT_NE(b->property("roleid").toInt(), 2105);
+  for (QCheckBox* b : dlg.roleBoxes) EXPECT_NE(b->property("roleid").toInt(), Permission::About);
 }
 
 TEST_F(OperatorTest, SavingWritesOnlyTheChangedBoxes) {
@@ -215,9 +216,9 @@ TEST_F(OperatorTest, SavingWritesOnlyTheChangedBoxes) {
   {
     TfrmOperatorRole dlg;
     dlg.show();
-    EXPECT_TRUE(boxOf(dlg, 1001)->isChecked());
-    EXPECT_TRUE(boxOf(dlg, 1003)->isChecked());
-    EXPECT_FALSE(boxOf(dlg, 1005)->isChecked());
+    EXPECT_TRUE(boxOf(dlg, Permission::PieceworkEntry)->isChecked());
+    EXPECT_TRUE(boxOf(dlg, Permission::SalaryEntry)->isChecked());
+    EXPECT_FALSE(boxOf(dlg, Permission::CarryOver)->isChecked());
     // Unchanged: nothing written, the notice still shown. The rowid shows
     // whether rows were rewritten.
     const QStringList before = prog.rows("select rowid,opername,roleid from rolelist order by rowid");
@@ -230,8 +231,8 @@ TEST_F(OperatorTest, SavingWritesOnlyTheChangedBoxes) {
   {
     TfrmOperatorRole dlg;
     dlg.show();
-    toggle(boxOf(dlg, 1005));
-    toggle(boxOf(dlg, 1003));
+    toggle(boxOf(dlg, Permission::CarryOver));
+    toggle(boxOf(dlg, Permission::SalaryEntry));
     click(dlg.btnSave);
     EXPECT_EQ(prog.rows("select roleid from rolelist where opername='张三' order by roleid"),
               (QStringList{"1001", "1005"}));
@@ -309,8 +310,9 @@ TEST_F(OperatorTest, PasswordChangeChecksTheOldOneByVerification) {
 
 TEST_F(OperatorTest, CommandsOpenTheirDialogsModally) {
   registerOperatorCommands();
-  const std::pair<int, const char*> commands[] = {
-      {1701, "TfrmOperator"}, {1703, "TfrmOperatorRole"}, {1705, "TfrmOperatorPwd"}};
+  const std::pair<int, const char*> commands[] = {{Permission::Operators, "TfrmOperator"},
+                                                  {Permission::OperatorRoles, "TfrmOperatorRole"},
+                                                  {Permission::OwnPassword, "TfrmOperatorPwd"}};
   for (const auto& [tag, name] : commands) {
     QString seen;
     whenModal([&seen](QWidget* w) {

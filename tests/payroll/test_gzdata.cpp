@@ -20,6 +20,7 @@
 #include "toolkit/FileDialog.h"
 #include "toolkit/MonthPicker.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 void registerSheetCommands();
 
@@ -546,7 +547,9 @@ TEST_F(GzDataTest, TypedValuesAreNotDroppedWithoutAQuestion) {
     EXPECT_FALSE(rec.saw("确认要计算2010-04月份工资并保存吗？"));
     EXPECT_EQ(!window.isNull() && window->isVisible(), c.windowStays);
     EXPECT_EQ(stored("0001", "f1,f4"), c.storedAfter);
-    if (c.windowStays) EXPECT_EQ(cell("0001", "f1"), c.shownAfter);
+    if (c.windowStays) {
+      EXPECT_EQ(cell("0001", "f1"), c.shownAfter);
+    }
     if (QString(c.action) == "btnRegen" && c.answer != A::Cancel) {
       ASSERT_EQ(rec.shown.size(), 2);
       EXPECT_EQ(rec.shown[1].text, "要重新生成当月工资数据吗？");
@@ -578,7 +581,8 @@ TEST_F(GzDataTest, EveryCommandOpensANewMaximisedWindowInItsMode) {
   MyFun::setMdiArea(&area);
   Commands::clear();
   registerSheetCommands();
-  for (int tag : {1003, 1003, 1301, 1303}) EXPECT_TRUE(Commands::run(tag));
+  for (int tag : {Permission::SalaryEntry, Permission::SalaryEntry, Permission::Payslips, Permission::PaymentSheet})
+    EXPECT_TRUE(Commands::run(tag));
   QStringList seen;
   for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::CreationOrder)) {
     auto* sheet = qobject_cast<TfrmGzData*>(sub->widget());

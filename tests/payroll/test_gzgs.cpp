@@ -18,6 +18,7 @@
 #include "payroll/GzgsMdy.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 void registerItemCommands();
 
@@ -60,7 +61,9 @@ struct Formulas {
       if (saved) expected << "保存成功";
       EXPECT_EQ(msg.texts(), expected);
       EXPECT_EQ(p.rows("select fname,gs,con from gzgs"), saved ? QStringList{row} : QStringList());
-      if (!question.isEmpty()) EXPECT_EQ(msg.shown.first().caption, "询问");
+      if (!question.isEmpty()) {
+        EXPECT_EQ(msg.shown.first().caption, "询问");
+      }
     }
   }
 };
@@ -115,7 +118,9 @@ TEST(GzgsMdy, ConditionOptionEditsTheConditionBoxOnly) {
   EXPECT_FALSE(d.edtGs->isEnabled());
   EXPECT_TRUE(d.edtCon->isEnabled());
   for (QLabel* l : d.findChildren<QLabel*>())
-    if (l->buddy() == d.edtGs || l->buddy() == d.edtCon) EXPECT_EQ(l->isEnabled(), l->buddy() == d.edtCon);
+    if (l->buddy() == d.edtGs || l->buddy() == d.edtCon) {
+      EXPECT_EQ(l->isEnabled(), l->buddy() == d.edtCon);
+    }
   QStringList captions;
   for (QPushButton* b : d.operatorButtons) {
     captions << b->text();
@@ -342,10 +347,10 @@ TEST(Gzgs, CommandsOpenTheItemDialogAndOneFormulaWindow) {
     modal = w->objectName();
     w->close();
   });
-  ASSERT_TRUE(Commands::run(1509));
+  ASSERT_TRUE(Commands::run(Permission::SalaryItems));
   EXPECT_EQ(modal, "TfrmGzxm");
-  ASSERT_TRUE(Commands::run(1511));
-  ASSERT_TRUE(Commands::run(1511));
+  ASSERT_TRUE(Commands::run(Permission::Formulas));
+  ASSERT_TRUE(Commands::run(Permission::Formulas));
   int open = 0;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<TfrmGzgs*>(w) && w->isVisible()) ++open;

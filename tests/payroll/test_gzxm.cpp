@@ -133,7 +133,9 @@ TEST(Gzxm, DeleteDropsTheColumnOnlyWhileTheSheetIsEmpty) {
     EXPECT_EQ(list.qryGzxm.recordCount(), 11);
     EXPECT_EQ(t.p.scalar("select count(*) from gzxm where fname='f12'").toInt(), 0);
     EXPECT_EQ(t.columns().last(), withRows ? "f12 float" : "f11 float");
-    if (withRows) EXPECT_EQ(t.p.scalar("select f12 from gzdata").toDouble(), 5);
+    if (withRows) {
+      EXPECT_EQ(t.p.scalar("select f12 from gzdata").toDouble(), 5);
+    }
     t.add({"新项目"});
     EXPECT_EQ(t.p.scalar("select fname from gzxm where xmname='新项目'").toString(), withRows ? "f13" : "f12");
   }

@@ -8,6 +8,7 @@
 #include "support/TestEnv.h"
 #include "toolkit/MonthPicker.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 void registerSheetCommands();
 
@@ -148,7 +149,7 @@ TEST_F(JzNextTest, CommandOpensTheDialogModally) {
     w->findChild<QPushButton*>("btnYes")->click();
     w->findChild<QPushButton*>("btnCancel")->click();
   });
-  EXPECT_TRUE(Commands::run(1005));
+  EXPECT_TRUE(Commands::run(Permission::CarryOver));
   EXPECT_TRUE(seen);
   EXPECT_EQ(rec.lastText(), "结转成功");
   EXPECT_EQ(rowsOf(2010, 5), QStringList({"0001|1|"}));

@@ -250,7 +250,7 @@ struct BankCase {
     sheet.load(2010, 4);
   }
   // Runs the export through its dialog: the item and the format chosen with keys.
-  QString exportAs(int format, const QString& name, MsgBox::Recorder& msgs) {
+  QString exportAs(int format, const QString& name) {
     FileDialog::Script files;
     files.answer(w.p.dir() + name);
     whenModal("TfrmGzBank", [&](QWidget* d) {
@@ -273,7 +273,7 @@ struct BankCase {
 TEST(BankFile, WorkbookKeepsLongNumbersAsText) {
   BankCase c;
   MsgBox::Recorder msgs;
-  const QString proposed = c.exportAs(0, "bank", msgs);
+  const QString proposed = c.exportAs(0, "bank");
   EXPECT_TRUE(proposed.endsWith("/银行代发-2010年4月.xlsx")) << proposed.toStdString();
   EXPECT_EQ(MyFun::readIni("Bank", "PayItem"), "f4");  // remembered
   const QString book = c.w.p.dir() + "bank.xlsx";
@@ -318,7 +318,7 @@ TEST(BankFile, CsvInUtf8WithBomOrGb18030) {
   } cases[] = {{1, "utf8", "\xEF\xBB\xBF" + expected.toUtf8()}, {2, "gbk", QStringEncoder("GB18030").encode(expected)}};
   for (const auto& k : cases) {
     MsgBox::Recorder msgs;
-    const QString proposed = c.exportAs(k.format, k.name, msgs);
+    const QString proposed = c.exportAs(k.format, k.name);
     EXPECT_TRUE(proposed.endsWith("/银行代发-2010年4月.csv")) << proposed.toStdString();
     QFile f(c.w.p.dir() + k.name + ".csv");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << k.name;

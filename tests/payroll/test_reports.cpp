@@ -25,6 +25,7 @@
 #include "toolkit/MonthPicker.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/ReportEngine.h"
+#include "store/Permission.h"
 
 using namespace reports;
 
@@ -190,7 +191,7 @@ TEST(GzSum, SumsPerDepartmentOfTheMonth) {
   MyFun::setMdiArea(&area);
   Commands::clear();
   registerPayrollCommands();
-  ASSERT_TRUE(Commands::run(1305));
+  ASSERT_TRUE(Commands::run(Permission::SalarySummary));
   ASSERT_EQ(area.subWindowList().size(), 1);
   auto* win = qobject_cast<TfrmGzSum*>(area.subWindowList()[0]->widget());
   ASSERT_TRUE(win);
@@ -247,7 +248,7 @@ TEST(GzSum, SumsPerDepartmentOfTheMonth) {
 
   // The command again brings the same window back, maximised.
   area.subWindowList()[0]->showNormal();
-  ASSERT_TRUE(Commands::run(1305));
+  ASSERT_TRUE(Commands::run(Permission::SalarySummary));
   ASSERT_EQ(area.subWindowList().size(), 1);
   EXPECT_EQ(area.subWindowList()[0]->widget(), win);
   EXPECT_TRUE(area.subWindowList()[0]->isMaximized());

@@ -67,7 +67,9 @@ TEST_F(TaxRateTest, ShowsTheStoredTableAndSavesWhatIsTyped) {
     EXPECT_EQ(g->cellText(2, 1), "0.2");
     EXPECT_EQ(g->cellText(2, 2), "2,250.00");
     for (QLabel* l : d->findChildren<QLabel*>())
-      if (l->buddy()) EXPECT_EQ(l->buddy(), g);
+      if (l->buddy()) {
+        EXPECT_EQ(l->buddy(), g);
+      }
 
     type(d, 0, 1, "0.03");
     type(d, 1, 0, "30000");

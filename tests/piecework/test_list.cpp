@@ -16,6 +16,7 @@
 #include "piecework/JjDataMdy.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/MonthPicker.h"
+#include "store/Permission.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ TEST(PieceworkList, Command1001OpensAListWithTheKeptFilter) {
     d->findChild<QCheckBox*>("chkDetail")->setChecked(true);
     d->findChild<QPushButton*>("btnYes")->click();
   });
-  ASSERT_TRUE(Commands::run(1001));
+  ASSERT_TRUE(Commands::run(Permission::PieceworkEntry));
   TfrmJjData* first = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* l = qobject_cast<TfrmJjData*>(w)) first = l;
@@ -245,7 +246,7 @@ TEST(PieceworkList, Command1001OpensAListWithTheKeptFilter) {
     stillDetail = d->findChild<QCheckBox*>("chkDetail")->isChecked();
     d->findChild<QPushButton*>("btnCancel")->click();
   });
-  Commands::run(1001);
+  Commands::run(Permission::PieceworkEntry);
   EXPECT_TRUE(stillDetail);
   int lists = 0;
   for (QWidget* w : QApplication::topLevelWidgets())

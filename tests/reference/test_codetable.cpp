@@ -17,6 +17,7 @@
 #include "support/TestEnv.h"
 #include "toolkit/DataSet.h"
 #include "toolkit/MsgBox.h"
+#include "store/Permission.h"
 
 using drive::child;
 using drive::click;
@@ -311,7 +312,7 @@ TEST_F(CodeTable, CommandOpensOneWindowAtTheTopLeftInNormalSize) {
   drive::show(&area);
   Commands::clear();
   registerReferenceCommands();
-  ASSERT_TRUE(Commands::run(1503));
+  ASSERT_TRUE(Commands::run(Permission::Trades));
   QTest::qWait(20);
   ASSERT_EQ(area.subWindowList().size(), 1);
   QMdiSubWindow* sub = area.subWindowList().first();
@@ -319,10 +320,10 @@ TEST_F(CodeTable, CommandOpensOneWindowAtTheTopLeftInNormalSize) {
   EXPECT_EQ(sub->pos(), QPoint(0, 0));
   EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
   sub->showMaximized();
-  ASSERT_TRUE(Commands::run(1503));
+  ASSERT_TRUE(Commands::run(Permission::Trades));
   EXPECT_EQ(area.subWindowList().size(), 1);
   EXPECT_FALSE(sub->isMaximized());
-  ASSERT_TRUE(Commands::run(1512));
+  ASSERT_TRUE(Commands::run(Permission::Departments));
   EXPECT_EQ(area.subWindowList().size(), 2);
   area.closeAllSubWindows();
   MyFun::setMdiArea(nullptr);

@@ -148,7 +148,7 @@ TEST_F(Roster, NewEmployeesGetTheNextCodeOverAllDepartments) {
 TEST_F(Roster, WithoutAutomaticCodesTheCodeIsTypedAndChecked) {
   prog.exec("update params set pvalue='0' where pid=7");
   addWorker("0001", "张三", "02");
-  auto* w = open();
+  open();
   withDialog("btnAppend", [&](TfrmWorkerMdy* d) {
     EXPECT_EQ(d->edtCode->text(), "");
     d->edtCode->setText("0001");
@@ -333,7 +333,6 @@ TEST_F(Roster, ColumnSettingsExportAndPrintWorkOnTheGrid) {
 
   FileDialog::Script files;
   files.answer(prog.dir() + "roster");
-  MsgBox::Recorder msgs;
   trigger(w, "btnExport");
   EXPECT_TRUE(QFile::exists(prog.dir() + "roster.xlsx"));
   EXPECT_TRUE(msgs.lastText().contains(prog.dir() + "roster.xlsx"));  // the message names the file

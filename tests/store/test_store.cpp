@@ -7,6 +7,7 @@
 #include "store/Password.h"
 #include "store/Schema.h"
 #include "store/Store.h"
+#include "store/Permission.h"
 
 TEST(Store, MissingDatabaseIsNotCreated) {
   TestProgram p(false);
@@ -244,10 +245,10 @@ TEST(DBFun, LookupsAndPermissions) {
   p.exec("insert into operator(operno,opername,pwd) values('02','张三','')");
   p.exec("insert into rolelist values('张三',1301)");
   p.login("张三", "02");
-  EXPECT_TRUE(DBFun::hasPermission(1301));
-  EXPECT_FALSE(DBFun::hasPermission(1303));
+  EXPECT_TRUE(DBFun::hasPermission(Permission::Payslips));
+  EXPECT_FALSE(DBFun::hasPermission(Permission::PaymentSheet));
   p.login("ADMIN");
-  EXPECT_TRUE(DBFun::hasPermission(1303));
+  EXPECT_TRUE(DBFun::hasPermission(Permission::PaymentSheet));
 }
 
 // One statement run for many rows: positions and names bind the same

@@ -128,7 +128,9 @@ TEST(ImportFile, ReadsAHandPackedWorkbookWithInlineStringsAndDates) {
     EXPECT_EQ(rowTexts(t, 0).mid(0, 2), QStringList({"0001", "张三"}));  // phonetic run left out
     const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
     EXPECT_EQ(t.cell(0, 2).toDate(), base.addDays(45000));
-    if (!date1904) EXPECT_EQ(t.cell(0, 2).toDate(), QDate(2023, 3, 15));
+    if (!date1904) {
+      EXPECT_EQ(t.cell(0, 2).toDate(), QDate(2023, 3, 15));
+    }
     EXPECT_EQ(t.cell(0, 3).toDouble(), 0.5);  // a time format is no date
     EXPECT_EQ(t.cell(1, 0).toString(), "0002");
     EXPECT_EQ(t.cell(1, 2).toDate(), base.addDays(40284));  // the time of day dropped

@@ -184,8 +184,12 @@ TEST(ReportEngine, OneSlipPerMasterRowWithColumnWidths) {
   // Each cell is as wide as its column: 70 pixels and 60 pixels.
   const double px = engine.layout().pixelMm;
   for (const ReportItem& it : page.items) {
-    if (it.text == "员工1") EXPECT_NEAR(it.rect.width(), 70 * px, 1e-9);
-    if (it.text == "基本工资") EXPECT_NEAR(it.rect.width(), 60 * px, 1e-9);
+    if (it.text == "员工1") {
+      EXPECT_NEAR(it.rect.width(), 70 * px, 1e-9);
+    }
+    if (it.text == "基本工资") {
+      EXPECT_NEAR(it.rect.width(), 60 * px, 1e-9);
+    }
   }
 }
 
@@ -265,7 +269,9 @@ TEST(ReportEngine, LongTitlesShrinkToTheirColumn) {
       EXPECT_LT(it.font.pointSizeF(), 9);
       EXPECT_GE(it.font.pointSizeF(), 6);
     }
-    if (it.text == "5.56" || it.text == "5.55") EXPECT_EQ(it.font.pointSizeF(), 9);
+    if (it.text == "5.56" || it.text == "5.55") {
+      EXPECT_EQ(it.font.pointSizeF(), 9);
+    }
   }
 }
 
