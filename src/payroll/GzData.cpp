@@ -16,17 +16,17 @@
 #include "app/Session.h"
 #include "common/ErrorText.h"
 #include "common/MyFun.h"
-#include "common/Setup.h"
-#include "store/DBFun.h"
-#include "store/PieceworkMonth.h"
 #include "payroll/GzBank.h"
 #include "payroll/GzDataImport.h"
 #include "payroll/GzReports.h"
 #include "payroll/SalaryMonth.h"
+#include "store/DBFun.h"
+#include "store/PieceworkMonth.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/FrozenColumns.h"
 #include "toolkit/MonthPicker.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/Setup.h"
 
 namespace {
 // The fixed fields before the items: two hidden codes, then what the user sees.

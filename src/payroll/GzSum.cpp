@@ -10,17 +10,17 @@
 #include "app/MainDM.h"
 #include "app/Session.h"
 #include "common/MyFun.h"
-#include "common/Setup.h"
 #include "payroll/GzReports.h"
 #include "toolkit/Application.h"
 #include "toolkit/DataGrid.h"
-#include "toolkit/FrozenColumns.h"
 #include "toolkit/DataSet.h"
 #include "toolkit/EnterAsTab.h"
+#include "toolkit/FrozenColumns.h"
 #include "toolkit/GridPrinter.h"
 #include "toolkit/Guard.h"
 #include "toolkit/MonthPicker.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/Setup.h"
 
 TfrmGzSum::TfrmGzSum(QWidget* parent) : TChildWindow(parent), qryXm(&db()) {
   setObjectName("TfrmGzSum");

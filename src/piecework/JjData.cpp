@@ -12,12 +12,12 @@
 
 #include "app/MainDM.h"
 #include "common/MyFun.h"
-#include "common/Setup.h"
 #include "piecework/JjDataImport.h"
 #include "piecework/JjDataMdy.h"
 #include "toolkit/Application.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/Setup.h"
 
 namespace {
 const QString kSection = QStringLiteral("JjData");

@@ -12,7 +12,6 @@
 
 #include "app/MainDM.h"
 #include "common/Input.h"
-#include "common/Setup.h"
 #include "reference/JjgxMdy.h"
 #include "store/DBFun.h"
 #include "toolkit/DataGrid.h"
@@ -20,6 +19,7 @@
 #include "toolkit/GridPrinter.h"
 #include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/Setup.h"
 
 TfrmJjgx::TfrmJjgx(QWidget* parent) : TChildWindow(parent) {
   setObjectName("TfrmJjgx");

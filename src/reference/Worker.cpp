@@ -15,7 +15,6 @@
 #include "app/MainDM.h"
 #include "common/Input.h"
 #include "common/MyFun.h"
-#include "common/Setup.h"
 #include "reference/WorkerImport.h"
 #include "reference/WorkerMdy.h"
 #include "store/DBFun.h"
@@ -24,6 +23,7 @@
 #include "toolkit/GridPrinter.h"
 #include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/Setup.h"
 
 namespace {
 QString word(const QVariant& v, const QStringList& words) {

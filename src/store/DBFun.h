@@ -9,8 +9,8 @@ class Query;
 
 // Lookup and numbering helpers shared by the windows. Each runs its own
 // statements on the query its context gives (the data module's third shared
-// one), so it may be called while a window walks a result on the first one. Codes are bound as
-// parameters; table and column names are the program's own.
+// one), so it may be called while a window walks a result on the first one.
+// Codes are bound as parameters; table and column names are the program's own.
 namespace DBFun {
 
 // Where the helpers run and for whom: a query of their own on the shared

@@ -11,7 +11,6 @@
 #include "TestEnv.h"
 #include "app/MainDM.h"
 #include "common/MyFun.h"
-#include "common/Setup.h"
 #include "maintenance/Archive.h"
 #include "maintenance/Backup.h"
 #include "maintenance/Init.h"
@@ -19,6 +18,7 @@
 #include "toolkit/DataSet.h"
 #include "toolkit/GridPrinter.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/Setup.h"
 
 namespace {
 mode_t currentUmask() {

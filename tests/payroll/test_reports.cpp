@@ -15,9 +15,9 @@
 #include "app/Commands.h"
 #include "app/MainDM.h"
 #include "common/MyFun.h"
-#include "common/Setup.h"
 #include "payroll/GzReports.h"
 #include "payroll/GzSum.h"
+#include "store/Permission.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/DataSet.h"
 #include "toolkit/FileDialog.h"
@@ -25,7 +25,7 @@
 #include "toolkit/MonthPicker.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/ReportEngine.h"
-#include "store/Permission.h"
+#include "toolkit/Setup.h"
 
 using namespace reports;
 

@@ -8,9 +8,9 @@
 
 #include "TestEnv.h"
 #include "common/MyFun.h"
-#include "common/Setup.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/DataSet.h"
+#include "toolkit/Setup.h"
 
 namespace {
 struct Grid {

@@ -9,11 +9,11 @@
 
 #include "TestEnv.h"
 #include "common/MyFun.h"
-#include "common/Setup.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/DataSet.h"
 #include "toolkit/FileDialog.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/Setup.h"
 
 namespace {
 // A list window's grid: a fixed hidden code column, then ordinary ones.

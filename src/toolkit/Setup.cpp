@@ -1,4 +1,4 @@
-#include "common/Setup.h"
+#include "toolkit/Setup.h"
 
 #include <QDir>
 #include <QEvent>
