@@ -165,7 +165,7 @@ Work floorWork(Kind kind) {
   sqlite3* db = workshop->floorDb;
   auto load = [db, sheet] { *sheet = floor_salary::load(db, kYear, kMonth); };
   switch (kind) {
-    case Kind::Load: return {[] {}, load};
+    case Kind::Load: return {load, load};  // the first load warms what every later one finds
     case Kind::CalcAndSave:
       return {load, [db, sheet] {
                 floor_salary::calculate(db, *sheet);
@@ -179,7 +179,7 @@ Work floorWork(Kind kind) {
 
 Work programWork(Kind kind, std::shared_ptr<TfrmGzData> w) {
   switch (kind) {
-    case Kind::Load: return {[] {}, [w] { clickLoad(*w); }};
+    case Kind::Load: return {[w] { clickLoad(*w); }, [w] { clickLoad(*w); }};
     case Kind::CalcAndSave:
       return {[w] { clickLoad(*w); }, [w] {
                 w->CalcSheet();

@@ -154,20 +154,11 @@ QVector<Item> items(Connection& db, int year, int month) {
   return out;
 }
 
-QVector<Item> load(Connection& db, int year, int month, DataSet& sheet) {
-  const QVector<Item> list = items(db, year, month);
-  sheet.close();
-  sheet.clearFields();
-  sheet.addField("bmcode", FieldType::String, 10);
-  sheet.addField("tpcode", FieldType::String, 10);
-  sheet.addField("bmname", FieldType::String, 20);
-  sheet.addField("tpname", FieldType::String, 20);
-  sheet.addField("wkcode", FieldType::String, 20);
-  sheet.addField("wkname", FieldType::String, 20);
-  sheet.addField("sex", FieldType::String, 2);
-  for (const Item& item : list) sheet.addField(item.fname, FieldType::Float);
-  sheet.createTable();
+namespace {
 
+// The month's rows, each in the order of the sheet's fields and of their
+// types: the fixed fields as text, each item as a number or empty.
+QVector<QVector<QVariant>> readSheetRows(Connection& db, int year, int month, const QVector<Item>& list) {
   QString sql =
       "select w.bmcode,w.tpcode,coalesce(b.bmname,''),coalesce(t.tpname,''),d.wkcode,w.wkname,w.sex";
   for (const Item& item : list) sql += "," + item.fname;  // only gzdata has item columns
@@ -180,8 +171,6 @@ QVector<Item> load(Connection& db, int year, int month, DataSet& sheet) {
   q.bind("xyear", year).bind("xmonth", month);
   q.open();
 
-  // The result's columns are the sheet's fields in order: its rows become
-  // the sheet's at once, each item cell as a number or empty.
   const int first = sheetLayout().firstItem, wkcode = sheetLayout().wkcode;
   QVector<QVector<QVariant>> rows = q.rows();
   q.close();
@@ -204,8 +193,32 @@ QVector<Item> load(Connection& db, int year, int month, DataSet& sheet) {
       v = text.isEmpty() ? QVariant() : QVariant(number);
     }
   }
+  return rows;
+}
+
+}  // namespace
+
+QVector<Item> load(Connection& db, int year, int month, DataSet& sheet) {
+  const QVector<Item> list = items(db, year, month);
+  // The views are told once, when the sheet is complete or the load failed.
   sheet.disableControls();
-  sheet.setRows(std::move(rows));
+  try {
+    sheet.close();
+    sheet.clearFields();
+    sheet.addField("bmcode", FieldType::String, 10);
+    sheet.addField("tpcode", FieldType::String, 10);
+    sheet.addField("bmname", FieldType::String, 20);
+    sheet.addField("tpname", FieldType::String, 20);
+    sheet.addField("wkcode", FieldType::String, 20);
+    sheet.addField("wkname", FieldType::String, 20);
+    sheet.addField("sex", FieldType::String, 2);
+    for (const Item& item : list) sheet.addField(item.fname, FieldType::Float);
+    sheet.createTable();
+    sheet.setRows(readSheetRows(db, year, month, list));
+  } catch (...) {
+    sheet.enableControls();
+    throw;
+  }
   sheet.enableControls();
   return list;
 }
