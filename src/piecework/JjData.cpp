@@ -220,55 +220,65 @@ void TfrmJjData::rebuild(const Query& result) {
     if (it != names.constEnd()) out[f] = *it;
   };
 
-  // every row's fields from the result, then its names from the lookups
-  QVector<QVector<QVariant>> copy;
-  copy.reserve(rows.size());
-  const int width = tmp.fieldCount();
-  for (const QVector<QVariant>& row : rows) {
-    QVector<QVariant> out(width);
-    out[fPid] = cPid >= 0 && !row[cPid].isNull() ? QVariant(FieldValue(row[cPid]).asInteger()) : QVariant();
-    if (cDt >= 0 && !row[cDt].isNull()) {
-      // dates are stored as "yyyy-MM-dd" text; anything else is parsed
-      const QVariant& d = row[cDt];
-      QString t = d.typeId() == QMetaType::QString ? d.toString() : QString();
-      bool plain = t.size() == 10 && t[4] == '-' && t[7] == '-';
-      out[fDt] = plain ? t : FieldValue(d).asDate().toString("yyyy-MM-dd");
+  // every row's fields from the result, then its names from the lookups; the
+  // lines of one record follow each other and share the record's fields
+  qint64 lastPid = -1;
+  auto fill = [&](int r, QVector<QVariant>& out) {
+    const QVector<QVariant>& row = rows[r];
+    const bool hasPid = cPid >= 0 && !row[cPid].isNull();
+    const qint64 pid = hasPid ? FieldValue(row[cPid]).asInteger() : -1;
+    if (!hasPid || pid != lastPid || !detail_) {
+      lastPid = pid;
+      out.fill(QVariant());
+      out[fPid] = hasPid ? QVariant(pid) : QVariant();
+      if (cDt >= 0 && !row[cDt].isNull()) {
+        // dates are stored as "yyyy-MM-dd" text; anything else is parsed
+        const QVariant& d = row[cDt];
+        QString t = d.typeId() == QMetaType::QString ? d.toString() : QString();
+        bool plain = t.size() == 10 && t[4] == '-' && t[7] == '-';
+        out[fDt] = plain ? t : FieldValue(d).asDate().toString("yyyy-MM-dd");
+      }
+      const QString gz = text(row, cGz), gx = text(row, cGx), xs = text(row, cXscode);
+      out[fGz] = gz;
+      out[fGx] = gx;
+      out[fPrice] = number(row, cPrice);
+      out[fRs] = number(row, cRs);
+      out[fXscode] = xs;
+      out[fXs] = number(row, cXs);
+      out[fSl] = number(row, cSl);
+      out[fJe] = number(row, cJe);
+      name(out, fGzName, trades_, gz);
+      if (!gx.isEmpty()) name(out, fGxName, processes_, processKey(gz, gx));
+      name(out, fXsName, coefficients_, xs);
     }
-    const QString gz = text(row, cGz), gx = text(row, cGx), xs = text(row, cXscode);
-    out[fGz] = gz;
-    out[fGx] = gx;
-    out[fPrice] = number(row, cPrice);
-    out[fRs] = number(row, cRs);
-    out[fXscode] = xs;
-    out[fXs] = number(row, cXs);
-    out[fSl] = number(row, cSl);
-    out[fJe] = number(row, cJe);
-    QString wk, tp;
-    if (detail_) {
-      wk = text(row, cWk);
-      tp = text(row, cTp);
-      out[fWk] = wk;
-      out[fTp] = tp;
-      out[fBl] = number(row, cBl);
-      out[fJe2] = number(row, cJe2);
-    }
-    name(out, fGzName, trades_, gz);
-    if (!gx.isEmpty()) name(out, fGxName, processes_, processKey(gz, gx));
-    name(out, fXsName, coefficients_, xs);
+    if (!detail_) return;
+    // codes found in a lookup are held as its key, which the grid's rows share
+    const QString wk = text(row, cWk), tp = text(row, cTp);
+    out[fWk] = wk;
+    out[fTp] = tp;
+    out[fBl] = number(row, cBl);
+    out[fJe2] = number(row, cJe2);
+    for (int f : {fWkName, fBm, fSex, fBmName, fTpName}) out[f] = QVariant();
     if (!wk.isEmpty()) {
       auto it = employees_.constFind(wk);
       if (it != employees_.constEnd()) {
+        out[fWk] = it.key();
         out[fWkName] = it->name;
         out[fBm] = it->bmcode;
         out[fSex] = it->sex;
         name(out, fBmName, departments_, it->bmcode);
       }
     }
-    name(out, fTpName, positions_, tp);
-    copy.append(std::move(out));
-  }
+    if (!tp.isEmpty()) {
+      auto it = positions_.constFind(tp);
+      if (it != positions_.constEnd()) {
+        out[fTp] = it.key();
+        out[fTpName] = *it;
+      }
+    }
+  };
   tmp.disableControls();
-  tmp.setRows(std::move(copy));
+  tmp.setRows(int(rows.size()), fill);
   if (!tmp.isEmpty()) tmp.last();
   tmp.enableControls();
 }

@@ -46,7 +46,17 @@ QString formatValue(const QVariant& value, const QString& format) {
   if (!ok) return value.toString();
   int dot = format.indexOf('.');
   int decimals = dot < 0 ? 0 : format.size() - dot - 1;
-  QString text = QString::number(MyFun::roundTo(decimals, d), 'f', decimals);
+  const double rounded = MyFun::roundTo(decimals, d);
+  QString text;
+  if (std::fabs(rounded) < 9007199254740992.0) {
+    text = QString::number(rounded, 'f', decimals);
+  } else {
+    // a whole number too large for a double's digits: its shortest digits,
+    // not the binary expansion's noise (1.22222222222222e20 shows as
+    // 122222222222222000000.00, not ...000128.00)
+    text = QString::number(rounded, 'f', QLocale::FloatingPointShortest);
+    if (decimals > 0) text += '.' + QString(decimals, '0');
+  }
   if (format.contains(',')) {
     bool negative = text.startsWith('-');
     if (negative) text.remove(0, 1);

@@ -9,12 +9,27 @@ DataSet::DataSet(QObject* parent) : QObject(parent) {}
 void DataSet::clearFields() {
   close();
   fields_.clear();
+  indexFields();
 }
 
-void DataSet::addField(const QString& name, FieldType type, int size) { fields_.append({name, type, size}); }
+void DataSet::addField(const QString& name, FieldType type, int size) {
+  fields_.append({name, type, size});
+  indexFields();
+}
+
+void DataSet::indexFields() {
+  fieldPositions_.clear();
+  for (int i = fields_.size() - 1; i >= 0; --i) fieldPositions_.insert(fields_[i].name, i);
+}
+
+QVector<FieldType> DataSet::fieldTypes() const {
+  QVector<FieldType> types;
+  for (const FieldDef& f : fields_) types << f.type;
+  return types;
+}
 
 void DataSet::createTable() {
-  rows_.clear();
+  rows_.reset(fieldTypes());
   cur_ = -1;
   eof_ = bof_ = true;
   modified_ = false;
@@ -27,7 +42,7 @@ void DataSet::emptyTable() {
     createTable();
     return;
   }
-  rows_.clear();
+  rows_.reset(fieldTypes());
   cur_ = -1;
   eof_ = bof_ = true;
   modified_ = false;
@@ -38,10 +53,14 @@ void DataSet::emptyTable() {
 void DataSet::loadFrom(const Query& query) {
   fields_.clear();
   for (int i = 0; i < query.fieldCount(); ++i) fields_.append({query.fieldName(i), query.fieldType(i), 0});
-  rows_ = query.rows();
-  cur_ = rows_.isEmpty() ? -1 : 0;
-  eof_ = bof_ = true;
-  eof_ = rows_.isEmpty();
+  indexFields();
+  const auto& rows = query.rows();
+  rows_.reset(fieldTypes());
+  rows_.reserve(rows.size());
+  for (const QVector<QVariant>& row : rows) rows_.setRow(rows_.appendRow(), row);
+  cur_ = isEmpty() ? -1 : 0;
+  bof_ = true;
+  eof_ = isEmpty();
   modified_ = false;
   setState(Browse);
   if (!disabled_) {
@@ -50,12 +69,23 @@ void DataSet::loadFrom(const Query& query) {
   }
 }
 
-void DataSet::setRows(QVector<QVector<QVariant>> rows) {
-  rows_ = std::move(rows);
-  for (auto& row : rows_) row.resize(fields_.size());
-  cur_ = rows_.isEmpty() ? -1 : 0;
+void DataSet::setRows(const QVector<QVector<QVariant>>& rows) {
+  setRows(int(rows.size()), [&rows](int row, QVector<QVariant>& values) {
+    for (int f = 0; f < values.size(); ++f) values[f] = rows[row].value(f);
+  });
+}
+
+void DataSet::setRows(int count, const std::function<void(int row, QVector<QVariant>& values)>& fill) {
+  rows_.reset(fieldTypes());
+  rows_.reserve(count);
+  QVector<QVariant> values(fields_.size());
+  for (int r = 0; r < count; ++r) {
+    fill(r, values);
+    rows_.setRow(rows_.appendRow(), values);
+  }
+  cur_ = isEmpty() ? -1 : 0;
   bof_ = true;
-  eof_ = rows_.isEmpty();
+  eof_ = isEmpty();
   modified_ = false;
   setState(Browse);
   if (!disabled_) {
@@ -95,11 +125,11 @@ void DataSet::open() {
 void DataSet::refresh() {
   int row = cur_;
   open();
-  if (!rows_.isEmpty()) setCurrent(qBound(0, row, rows_.size() - 1));
+  if (!isEmpty()) setCurrent(qBound(0, row, rows_.size() - 1));
 }
 
 void DataSet::close() {
-  rows_.clear();
+  rows_.reset(fieldTypes());
   old_.clear();
   cur_ = -1;
   eof_ = bof_ = true;
@@ -118,7 +148,7 @@ void DataSet::setCurrent(int row) {
 }
 
 void DataSet::moveTo(int row) {
-  if (rows_.isEmpty()) return;
+  if (isEmpty()) return;
   row = qBound(0, row, rows_.size() - 1);
   if (row != cur_ && isEditing()) {
     // a row left untouched after append or edit is dropped, not written
@@ -137,13 +167,13 @@ void DataSet::moveTo(int row) {
 void DataSet::first() {
   moveTo(0);
   bof_ = true;
-  eof_ = rows_.isEmpty();
+  eof_ = isEmpty();
 }
 
 void DataSet::last() {
   moveTo(rows_.size() - 1);
   eof_ = true;
-  bof_ = rows_.isEmpty();
+  bof_ = isEmpty();
 }
 
 void DataSet::next() {
@@ -169,6 +199,8 @@ void DataSet::prior() {
 // ---------------------------------------------------------------- values
 
 int DataSet::fieldIndex(const QString& name) const {
+  const auto it = fieldPositions_.constFind(name);
+  if (it != fieldPositions_.constEnd()) return *it;
   for (int i = 0; i < fields_.size(); ++i)
     if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
   return -1;
@@ -184,7 +216,7 @@ QVariant DataSet::value(const QString& field) const {
   int f = fieldIndex(field);
   if (f < 0) throw StoreError(QStringLiteral("field '%1' not found").arg(field));
   if (cur_ < 0 || cur_ >= rows_.size()) return QVariant();
-  return rows_[cur_][f];
+  return rows_.value(cur_, f);
 }
 
 QVariant DataSet::oldValue(const QString& field) const {
@@ -195,8 +227,7 @@ QVariant DataSet::oldValue(const QString& field) const {
 }
 
 QVariant DataSet::valueAt(int row, int column) const {
-  if (row < 0 || row >= rows_.size() || column < 0 || column >= fields_.size()) return QVariant();
-  return rows_[row][column];
+  return rows_.value(row, column);
 }
 
 QVariant DataSet::convert(int f, const QVariant& v) const {
@@ -249,7 +280,7 @@ void DataSet::setValueAt(int f, const QVariant& v) {
   if (cur_ < 0) throw StoreError("dataset has no current row");
   QVariant converted = convert(f, v);
   if (state_ == Browse) edit();
-  rows_[cur_][f] = converted;
+  rows_.set(cur_, f, converted);
   if (!inNewRecord_) modified_ = true;
   if (!disabled_) emit rowChanged(cur_);
   if (onFieldChange) onFieldChange(*this, fields_[f].name);
@@ -272,9 +303,8 @@ void DataSet::append() {
       cancel();
     }
   }
-  rows_.append(QVector<QVariant>(fields_.size()));
-  old_ = rows_.last();
-  int row = rows_.size() - 1;
+  const int row = rows_.appendRow();
+  old_ = QVector<QVariant>(fields_.size());
   modified_ = false;
   setState(Insert);
   eof_ = bof_ = false;
@@ -295,7 +325,7 @@ void DataSet::append() {
 
 void DataSet::edit() {
   if (state_ != Browse || cur_ < 0) return;
-  old_ = rows_[cur_];
+  old_ = rows_.row(cur_);
   modified_ = false;
   setState(Edit);
 }
@@ -305,9 +335,9 @@ bool DataSet::post() {
   if (beforePost && !beforePost(*this)) return false;
   if (!table_.isEmpty()) {
     if (state_ == Insert)
-      writeInsert(rows_[cur_]);
+      writeInsert(rows_.row(cur_));
     else
-      writeUpdate(rows_[cur_], old_);
+      writeUpdate(rows_.row(cur_), old_);
   }
   modified_ = false;
   setState(Browse);
@@ -317,19 +347,19 @@ bool DataSet::post() {
 
 void DataSet::cancel() {
   if (state_ == Edit) {
-    rows_[cur_] = old_;
+    rows_.setRow(cur_, old_);
     modified_ = false;
     setState(Browse);
     if (!disabled_) emit rowChanged(cur_);
   } else if (state_ == Insert) {
     int row = cur_;
-    rows_.removeAt(row);
+    rows_.removeRow(row);
     modified_ = false;
     setState(Browse);
     if (!disabled_) emit rowRemoved(row);
     cur_ = -2;
-    setCurrent(rows_.isEmpty() ? -1 : qMin(row, rows_.size() - 1));
-    eof_ = bof_ = rows_.isEmpty();
+    setCurrent(isEmpty() ? -1 : qMin(row, rows_.size() - 1));
+    eof_ = bof_ = isEmpty();
   }
 }
 
@@ -340,13 +370,13 @@ void DataSet::remove() {
   }
   if (cur_ < 0) return;
   if (state_ == Edit) cancel();
-  if (!table_.isEmpty()) writeDelete(rows_[cur_]);
+  if (!table_.isEmpty()) writeDelete(rows_.row(cur_));
   int row = cur_;
-  rows_.removeAt(row);
+  rows_.removeRow(row);
   if (!disabled_) emit rowRemoved(row);
   cur_ = -2;
-  setCurrent(rows_.isEmpty() ? -1 : qMin(row, rows_.size() - 1));
-  eof_ = bof_ = rows_.isEmpty();
+  setCurrent(isEmpty() ? -1 : qMin(row, rows_.size() - 1));
+  eof_ = bof_ = isEmpty();
 }
 
 bool DataSet::locate(const QString& field, const QVariant& value) {
@@ -354,7 +384,7 @@ bool DataSet::locate(const QString& field, const QVariant& value) {
   if (f < 0) throw StoreError(QStringLiteral("field '%1' not found").arg(field));
   QVariant wanted = convert(f, value);
   for (int r = 0; r < rows_.size(); ++r) {
-    const QVariant& v = rows_[r][f];
+    const QVariant v = rows_.value(r, f);
     bool same = (v.isNull() && wanted.isNull()) ||
                 (!v.isNull() && !wanted.isNull() && v.toString() == wanted.toString());
     if (same) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "store/Store.h"
+#include "toolkit/RowStore.h"
 
 // Raised when a move or post was refused by beforePost, which has already
 // told the user why; the general error box stays silent for it.
@@ -46,7 +47,11 @@ class DataSet : public QObject {
   void loadFrom(const Query& query);
   // Replaces every row of an in-memory table at once, each row's values in
   // field order and already of the fields' types; for copies of large results.
-  void setRows(QVector<QVector<QVariant>> rows);
+  void setRows(const QVector<QVector<QVariant>>& rows);
+  // The same without a copy of every row: fill(row, values) gives the values
+  // of each of count rows in turn, in a vector of the fields' size that still
+  // holds the row before's values (nulls for the first).
+  void setRows(int count, const std::function<void(int row, QVector<QVariant>& values)>& fill);
 
   // -- rows of one table
   void setConnection(Connection* connection) { conn_ = connection; }
@@ -65,7 +70,7 @@ class DataSet : public QObject {
   bool modified() const { return modified_; }
 
   int recordCount() const { return rows_.size(); }
-  bool isEmpty() const { return rows_.isEmpty(); }
+  bool isEmpty() const { return rows_.size() == 0; }
   int recNo() const { return cur_; }  // -1 when empty
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
@@ -135,8 +140,12 @@ class DataSet : public QObject {
   QString sql_;
   QVector<std::pair<QString, QVariant>> params_;
 
+  void indexFields();
+  QVector<FieldType> fieldTypes() const;
+
   QVector<FieldDef> fields_;
-  QVector<QVector<QVariant>> rows_;
+  QHash<QString, int> fieldPositions_;  // by the name as defined
+  RowStore rows_;
   QVector<QVariant> old_;
   int cur_ = -1;
   bool eof_ = true, bof_ = true;

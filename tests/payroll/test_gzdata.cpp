@@ -324,6 +324,7 @@ TEST_F(GzDataTest, TypedValuesAreStoredAsTypedAndTextItemsAsNumberText) {
   type("0001", "f6", "1234.5");
   type("0002", "f2", "7");
   type("0002", "f6", "");
+  type("0002", "f5", "122222222222222222222");  // far beyond cents: held as typed to 15 digits
   type("0004", "f1", "3000", /*enter=*/false);  // still in the editor when "计算" is pressed
   calc(rec);
   EXPECT_EQ(rec.texts(), QStringList({"确认要计算2010-04月份工资并保存吗？", "计算完毕"}));
@@ -332,6 +333,7 @@ TEST_F(GzDataTest, TypedValuesAreStoredAsTypedAndTextItemsAsNumberText) {
   EXPECT_EQ(stored("0004", "f1,f4"), "3000|3000");
   EXPECT_EQ(cell("0001", "f1"), "0.13");
   EXPECT_EQ(cell("0001", "f6"), "1234.50");
+  EXPECT_EQ(cell("0002", "f5"), "122222222222222000000.00");
 }
 
 TEST_F(GzDataTest, ConfirmationNamesTheLoadedMonthAndNoKeepsTheStore) {

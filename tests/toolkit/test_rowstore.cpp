@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+#include "app/MainDM.h"
+#include "toolkit/DataSet.h"
+
+namespace {
+QString shown(const QVariant& v) {
+  return v.isNull() ? QStringLiteral("<null>") : QString("%1:%2").arg(v.typeName(), v.toString());
+}
+QStringList rowsOf(const DataSet& ds) {
+  QStringList out;
+  for (int r = 0; r < ds.recordCount(); ++r) {
+    QStringList cells;
+    for (int f = 0; f < ds.fieldCount(); ++f) cells << shown(ds.valueAt(r, f));
+    out << cells.join('|');
+  }
+  return out;
+}
+}  // namespace
+
+// Rows are held by column (numbers, whole numbers, shared texts); every value
+// reads back with the type and value it was given, through edits, cancels,
+// removals and values of another type than the field's.
+TEST(DataSetRows, ValuesReadBackAsTheyWerePut) {
+  DataSet ds;
+  ds.addField("n", FieldType::Float);
+  ds.addField("i", FieldType::Integer);
+  ds.addField("t", FieldType::String, 10);
+  ds.createTable();
+  ds.setRows(3, [](int r, QVector<QVariant>& v) {
+    v[0] = r == 1 ? QVariant() : QVariant(r * 1.5);
+    v[1] = qint64(r);
+    v[2] = r == 2 ? QVariant() : QVariant(r ? QStringLiteral("乙") : QString());
+  });
+  EXPECT_EQ(rowsOf(ds), (QStringList{"double:0|qlonglong:0|QString:", "<null>|qlonglong:1|QString:乙",
+                                     "double:3|qlonglong:2|<null>"}));
+  ds.moveTo(1);
+  ds.setValue("n", "2.25");
+  ds.setValue("t", "丙");
+  ds.cancel();
+  EXPECT_EQ(rowsOf(ds)[1], "<null>|qlonglong:1|QString:乙");
+  ds.setValue("t", "丙");
+  ds.post();
+  ds.append();
+  ds.setValue("i", 7);
+  ds.post();
+  ds.moveTo(0);
+  ds.remove();
+  EXPECT_EQ(rowsOf(ds), (QStringList{"<null>|qlonglong:1|QString:丙", "double:3|qlonglong:2|<null>",
+                                     "<null>|qlonglong:7|<null>"}));
+  // a value of another type in a typed field is kept as it is
+  ds.setRows(2, [](int r, QVector<QVariant>& v) {
+    v[0] = r ? QVariant(QStringLiteral("abc")) : QVariant(0.5);
+    v[2] = r ? QVariant(42) : QVariant(QStringLiteral("x"));
+  });
+  EXPECT_EQ(rowsOf(ds), (QStringList{"double:0.5|<null>|QString:x", "QString:abc|<null>|int:42"}));
+}
+
+// A statement's rows, whatever the columns' declared types hold.
+TEST(DataSetRows, StatementRowsKeepTheirTypes) {
+  TestProgram p;
+  DataSet ds;
+  ds.setConnection(&p.db());
+  p.exec("insert into jjxs values('01','一等',1.2),('02','二等','高')");
+  ds.setSql("select xscode, xs, length(xsname) as n from jjxs order by xscode");
+  ds.open();
+  EXPECT_EQ(rowsOf(ds), (QStringList{"QString:01|double:1.2|qlonglong:2", "QString:02|QString:高|qlonglong:2"}));
+  EXPECT_EQ(ds.fieldIndex("XS"), 1);  // names in any letter case
+}
