@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (tests and benchmarks too) and
-# runs every test headless, then checks the layout of the lines the latest
+# runs every test headless; first it checks the layout of the lines the latest
 # change touched. The test build is a checking build: warnings are errors,
 # and every test runs under AddressSanitizer and UndefinedBehaviorSanitizer,
 # so a memory error, a leak or undefined behaviour fails the test that meets
@@ -10,6 +10,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 source "$here/scripts/owner.sh"
 bash "$here/scripts/setup.sh" --test
+as_owner bash "$here/scripts/check_format.sh"
 as_owner bash "$here/scripts/build.sh" -DQH_BUILD_TESTS=ON -DQH_WERROR=ON -DQH_SANITIZE=ON
 cd "${BUILD_DIR:-$here/build}"
 as_owner env QT_QPA_PLATFORM=offscreen \
@@ -17,4 +18,3 @@ as_owner env QT_QPA_PLATFORM=offscreen \
   LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j2
-as_owner bash "$here/scripts/check_format.sh"

@@ -65,7 +65,7 @@ bool hasRows(sqlite3* db, const char* sql, int year, int month) {
 }
 
 std::string monthStart(int year, int month) {
-  char text[16];
+  char text[32];  // room for any int, so the compiler sees no truncation
   std::snprintf(text, sizeof text, "%04d-%02d-01", year, month);
   return text;
 }

@@ -21,6 +21,7 @@
 #include "payroll/GzReports.h"
 #include "payroll/SalaryMonth.h"
 #include "store/DBFun.h"
+#include "store/Permission.h"
 #include "store/PieceworkMonth.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/FrozenColumns.h"
@@ -232,7 +233,7 @@ void TfrmGzData::btnCalcClick() {
 
 void TfrmGzData::btnPayslipClick() {
   if (!isLoaded()) return;
-  if (!DBFun::hasPermission(1301)) {
+  if (!DBFun::hasPermission(Permission::Payslips)) {
     MsgBox::error(QStringLiteral("本功能无操作权限"), QStringLiteral("提示"), this);
     return;
   }
@@ -241,7 +242,7 @@ void TfrmGzData::btnPayslipClick() {
 
 void TfrmGzData::btnPaySheetClick() {
   if (!isLoaded()) return;
-  if (!DBFun::hasPermission(1303)) {
+  if (!DBFun::hasPermission(Permission::PaymentSheet)) {
     MsgBox::error(QStringLiteral("本功能无操作权限"), QStringLiteral("提示"), this);
     return;
   }
@@ -252,7 +253,7 @@ void TfrmGzData::btnPaySheetClick() {
 // settled first.
 void TfrmGzData::btnBankClick() {
   if (!isLoaded()) return;
-  if (!DBFun::hasPermission(1303)) {
+  if (!DBFun::hasPermission(Permission::PaymentSheet)) {
     MsgBox::error(QStringLiteral("本功能无操作权限"), QStringLiteral("提示"), this);
     return;
   }

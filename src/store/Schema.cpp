@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "store/Password.h"
+#include "store/Permission.h"
 #include "store/Store.h"
 
 namespace {
@@ -158,12 +159,29 @@ struct Role {
   const char* name;
 };
 const Role kRoles[] = {
-    {1, "【初始设置】"},   {1001, "计件数据录入"}, {1003, "工资数据录入"}, {1005, "结转下月"},
-    {1301, "打印工资条"},  {1303, "工资发放表"},   {1305, "工资汇总表"},   {1503, "计件工种设置"},
-    {1505, "计件工序设置"}, {1507, "计件系数设置"}, {1509, "工资项目定义"}, {1511, "计算公式定义"},
-    {1512, "部门设置"},    {1513, "职位设置"},     {1515, "员工名册管理"}, {1701, "操作员管理"},
-    {1703, "设定权限"},    {1705, "修改密码"},     {1901, "数据初始化"},   {1903, "数据备份"},
-    {1905, "数据恢复"},    {2101, "帮助主题"},     {2105, "关于..."},
+    {Permission::SetupMenu, "【初始设置】"},
+    {Permission::PieceworkEntry, "计件数据录入"},
+    {Permission::SalaryEntry, "工资数据录入"},
+    {Permission::CarryOver, "结转下月"},
+    {Permission::Payslips, "打印工资条"},
+    {Permission::PaymentSheet, "工资发放表"},
+    {Permission::SalarySummary, "工资汇总表"},
+    {Permission::Trades, "计件工种设置"},
+    {Permission::Processes, "计件工序设置"},
+    {Permission::Coefficients, "计件系数设置"},
+    {Permission::SalaryItems, "工资项目定义"},
+    {Permission::Formulas, "计算公式定义"},
+    {Permission::Departments, "部门设置"},
+    {Permission::Positions, "职位设置"},
+    {Permission::Roster, "员工名册管理"},
+    {Permission::Operators, "操作员管理"},
+    {Permission::OperatorRoles, "设定权限"},
+    {Permission::OwnPassword, "修改密码"},
+    {Permission::DataInit, "数据初始化"},
+    {Permission::Backup, "数据备份"},
+    {Permission::Restore, "数据恢复"},
+    {Permission::Help, "帮助主题"},
+    {Permission::About, "关于..."},
 };
 
 struct Param {
