@@ -21,19 +21,20 @@ namespace {
 // the grid's palette, ground and text together, so a dark theme stays readable.
 QColor infoBackground(const QWidget* grid) { return grid->palette().color(QPalette::ToolTipBase); }
 QColor infoText(const QWidget* grid) { return grid->palette().color(QPalette::ToolTipText); }
+}  // namespace
 
-bool isNumber(const QVariant& v) {
+bool isNumberValue(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Int:
+    case QMetaType::UInt:
     case QMetaType::LongLong:
-      return true;
+    case QMetaType::ULongLong: return true;
     default:
       return false;
   }
 }
-}  // namespace
 
 QString formatValue(const QVariant& value, const QString& format) {
   if (value.isNull() || !value.isValid()) return QString();
@@ -41,7 +42,7 @@ QString formatValue(const QVariant& value, const QString& format) {
     if (value.typeId() == QMetaType::Double) return QString::number(value.toDouble(), 'g', 15);
     return value.toString();
   }
-  bool ok = isNumber(value);
+  bool ok = isNumberValue(value);
   double d = ok ? value.toDouble() : value.toString().trimmed().toDouble(&ok);
   if (!ok) return value.toString();
   int dot = format.indexOf('.');

@@ -29,6 +29,9 @@ struct GridColumn {
 
 // Formats a value the way a column with that display format shows it.
 QString formatValue(const QVariant& value, const QString& displayFormat);
+// A value the grid shows as a number: right-aligned, in its column's format;
+// printouts and exports treat it the same way.
+bool isNumberValue(const QVariant& v);
 
 class DataGridModel;
 

@@ -9,17 +9,6 @@
 #include "toolkit/DataGrid.h"
 
 namespace {
-bool isNumber(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-      return true;
-    default:
-      return false;
-  }
-}
 
 struct Column {
   int index;  // grid column; -1 for the blank column
@@ -42,7 +31,7 @@ QVector<Column> measure(DataGrid* grid, const QFontMetricsF& bold, qreal pad) {
     bool numeric = false;
     for (int r = 0; r < sample; ++r) {
       col.width = qMax(col.width, bold.horizontalAdvance(grid->cellText(r, c)));
-      if (!numeric && isNumber(grid->cellValue(r, c))) numeric = !gc.displayText;
+      if (!numeric && isNumberValue(grid->cellValue(r, c))) numeric = !gc.displayText;
     }
     col.width += 2 * pad;
     if (!(col.align & Qt::AlignHorizontal_Mask))

@@ -91,18 +91,6 @@ class WidthKeeper : public QObject {
   QList<int> resized_;
 };
 
-bool isNumber(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: return true;
-    default: return false;
-  }
-}
-
 // The grid's display formats ("0.00", "#,##0.00") are Excel number formats
 // as they stand.
 lxw_format* numberFormat(lxw_workbook* wb, QHash<QString, lxw_format*>& cache, const QString& pattern) {
@@ -188,7 +176,7 @@ bool writeWorkbook(DataGrid* grid, const QString& tmpPath, const Setup::ExportIn
       const GridColumn& col = grid->column(cols[c]);
       const QVariant v = grid->cellValue(r, cols[c]);
       if (v.isNull() || !v.isValid()) continue;
-      if (!col.displayText && isNumber(v)) {
+      if (!col.displayText && isNumberValue(v)) {
         worksheet_write_number(ws, row, c, v.toDouble(), numberFormat(wb, formats, col.displayFormat));
       } else {
         const QByteArray text = grid->cellText(r, cols[c]).toUtf8();
