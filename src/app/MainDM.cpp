@@ -150,7 +150,7 @@ bool TdmMain::prepareUserData() {
     if (!QFileInfo::exists(dir + "rep/gzbar.frf")) copyWhole(shipped + "rep/gzbar.frf", dir + "rep/gzbar.frf");
     copyWhole(shipped + "data/zt000.mdb", databasePath());
   } catch (const std::exception& e) {
-    MsgBox::error(QStringLiteral("无法建立数据文件夹(") + QString::fromUtf8(e.what()) + ")");
+    MsgBox::error(QStringLiteral("无法建立数据文件夹(") + ErrorText::of(e) + ")");
     return false;
   }
   MsgBox::info(QStringLiteral("这是第一次启动。您的工资数据保存在：\n") + QDir::toNativeSeparators(dir) +

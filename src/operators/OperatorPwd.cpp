@@ -9,6 +9,7 @@
 
 #include "app/MainDM.h"
 #include "app/Session.h"
+#include "common/ErrorText.h"
 #include "store/Password.h"
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/Guard.h"
@@ -92,7 +93,7 @@ void TfrmOperatorPwd::save() {
     q.exec();
   } catch (const StoreError& e) {
     q.close();
-    MsgBox::error(QStringLiteral("保存失败(") + e.message() + ")", QStringLiteral("提示"), this);
+    MsgBox::error(QStringLiteral("保存失败(") + ErrorText::of(e) + ")", QStringLiteral("提示"), this);
     return;
   }
   q.close();

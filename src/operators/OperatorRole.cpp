@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainDM.h"
+#include "common/ErrorText.h"
 #include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
@@ -131,7 +132,7 @@ void TfrmOperatorRole::save() {
     t.commit();
   } catch (const StoreError& e) {
     q.close();
-    MsgBox::error(QStringLiteral("保存失败(") + e.message() + ")", QStringLiteral("提示"), this);
+    MsgBox::error(QStringLiteral("保存失败(") + ErrorText::of(e) + ")", QStringLiteral("提示"), this);
     return;
   }
   MsgBox::info(QStringLiteral("权限保存成功"), QStringLiteral("提示"), this);

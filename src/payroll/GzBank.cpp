@@ -11,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include "app/MainDM.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/EnterAsTab.h"
@@ -184,7 +185,7 @@ void exportFile(QWidget* parent, DataGrid* sheet, int year, int month) {
       more += "\n\n以下员工没有银行帐号，未写入代发文件：" + pay.missing.join("、");
     FileDialog::exported(parent, path, more);
   } catch (const std::exception& e) {
-    MsgBox::error("导出失败(" + QString::fromUtf8(e.what()) + ")", "提示", parent);
+    MsgBox::error("导出失败(" + ErrorText::of(e) + ")", "提示", parent);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/MainDM.h"
 #include "app/Session.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "payroll/GzReports.h"
 #include "toolkit/Application.h"
@@ -136,7 +137,7 @@ void TfrmGzSum::query() {
   } catch (const std::exception& e) {
     tmp->enableControls();
     buildColumns();
-    MsgBox::error(QString::fromUtf8(e.what()), "错误", this);
+    MsgBox::error(ErrorText::of(e), "错误", this);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 
 #include "app/MainDM.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "store/DBFun.h"
 #include "toolkit/EnterAsTab.h"
@@ -94,7 +95,7 @@ void TfrmGzxmMdy::save() {
     }
     t.commit();
   } catch (const std::exception& e) {
-    MsgBox::error("保存失败(" + QString::fromUtf8(e.what()) + ")", "错误", this);
+    MsgBox::error("保存失败(" + ErrorText::of(e) + ")", "错误", this);
     return;
   }
   MsgBox::info("保存成功", "提示", this);

@@ -1,5 +1,6 @@
 #include "payroll/StoredMonths.h"
 
+#include "common/ErrorText.h"
 #include "store/Store.h"
 
 StoredMonths::StoredMonths(int year, int month) : year_(year), month_(month) {}
@@ -47,7 +48,7 @@ void StoredMonths::readRows(Connection& db, const QStringList& items) {
     slots_.clear();
     employees_.clear();
     values_.clear();
-    readError_ = QStringLiteral("读取往月工资数据失败(%1)").arg(QString::fromUtf8(e.what()));
+    readError_ = QStringLiteral("读取往月工资数据失败(%1)").arg(ErrorText::of(e));
   }
 }
 
@@ -56,7 +57,7 @@ void StoredMonths::readTaxTable(Connection& db) {
     setTaxTable(TaxTable::load(db));
   } catch (const std::exception& e) {
     tax_ = TaxTable();
-    taxProblem_ = QStringLiteral("读取个税税率表失败(%1)").arg(QString::fromUtf8(e.what()));
+    taxProblem_ = QStringLiteral("读取个税税率表失败(%1)").arg(ErrorText::of(e));
   }
 }
 

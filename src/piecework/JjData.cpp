@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainDM.h"
+#include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "piecework/JjDataImport.h"
 #include "piecework/JjDataMdy.h"
@@ -178,7 +179,7 @@ bool TfrmJjData::run(const JjFilter& filter) {
   try {
     next.open();
   } catch (const StoreError& e) {
-    MsgBox::error(e.message(), QStringLiteral("错误"), this);
+    MsgBox::error(ErrorText::of(e), QStringLiteral("错误"), this);
     return false;
   }
   filter_ = filter;
