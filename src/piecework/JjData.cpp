@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "app/MainDM.h"
 #include "common/ErrorText.h"
@@ -177,7 +178,7 @@ bool TfrmJjData::run(const JjFilter& filter) {
   next.setSql(filter.sql);
   for (const auto& p : filter.params) next.bind(p.first, p.second);
   try {
-    next.open();
+    rebuild(next, filter.detail);
   } catch (const StoreError& e) {
     MsgBox::error(ErrorText::of(e), QStringLiteral("错误"), this);
     return false;
@@ -185,21 +186,25 @@ bool TfrmJjData::run(const JjFilter& filter) {
   filter_ = filter;
   detail_ = filter.detail;
   ran_ = true;
-  rebuild(next);
-  next.close();  // the grid holds its own compact copy
   for (int c = kFirstLineColumn; c <= kLastLineColumn; ++c)
     grid->setColumnVisible(c, detail_ && MyFun::readIni(kSection, "col" + QString::number(c), "1") == "1");
   return true;
 }
 
-void TfrmJjData::rebuild(const Query& result) {
-  const auto& rows = result.rows();
-  auto at = [&result](const char* name) { return result.fieldIndex(QString::fromLatin1(name)); };
-  const int cPid = at(detail_ ? "m.pid" : "pid"), cJe = at(detail_ ? "m.je" : "je");
-  const int cDt = at("dt"), cGz = at("gzcode"), cGx = at("gxcode"), cPrice = at("price"), cRs = at("rs");
-  const int cXscode = at("xscode"), cXs = at("xs"), cSl = at("sl");
-  const int cWk = detail_ ? at("wkcode") : -1, cTp = detail_ ? at("tpcode") : -1;
-  const int cBl = detail_ ? at("bl") : -1, cJe2 = detail_ ? at("d.je") : -1;
+void TfrmJjData::rebuild(Query& statement, bool detail) {
+  // the statement's columns, known from its first row on
+  struct Columns {
+    int pid, je, dt, gz, gx, price, rs, xscode, xs, sl, wk, tp, bl, je2;
+    Columns(const Query& q, bool detail) {
+      auto at = [&q](const char* name) { return q.fieldIndex(QString::fromLatin1(name)); };
+      pid = at(detail ? "m.pid" : "pid"), je = at(detail ? "m.je" : "je");
+      dt = at("dt"), gz = at("gzcode"), gx = at("gxcode"), price = at("price"), rs = at("rs");
+      xscode = at("xscode"), xs = at("xs"), sl = at("sl");
+      wk = detail ? at("wkcode") : -1, tp = detail ? at("tpcode") : -1;
+      bl = detail ? at("bl") : -1, je2 = detail ? at("d.je") : -1;
+    }
+  };
+  std::optional<Columns> in;
   auto field = [this](const char* name) { return tmp.fieldIndex(QString::fromLatin1(name)); };
   const int fPid = field("pid"), fDt = field("dt"), fGz = field("gzcode"), fGzName = field("gzname");
   const int fGx = field("gxcode"), fGxName = field("gxname"), fPrice = field("price"), fRs = field("rs");
@@ -207,13 +212,10 @@ void TfrmJjData::rebuild(const Query& result) {
   const int fJe = field("je"), fWk = field("wkcode"), fTp = field("tpcode"), fTpName = field("tpname");
   const int fBl = field("bl"), fJe2 = field("je2"), fWkName = field("wkname"), fBm = field("bmcode");
   const int fBmName = field("bmname"), fSex = field("sex");
-  auto text = [](const QVector<QVariant>& row, int c) {
-    if (c < 0 || row[c].isNull()) return QString();
-    return row[c].typeId() == QMetaType::QString ? row[c].toString() : FieldValue(row[c]).asString();
-  };
-  auto number = [](const QVector<QVariant>& row, int c) {
-    if (c < 0 || row[c].isNull()) return QVariant();
-    return row[c].typeId() == QMetaType::Double ? row[c] : QVariant(FieldValue(row[c]).asFloat());
+  auto text = [](const StepRow& row, int c) { return c < 0 ? QString() : row.str(c); };
+  auto number = [](const StepRow& row, int c) {
+    if (c < 0 || row.isNull(c)) return QVariant();
+    return QVariant(row.num(c));
   };
   auto name = [](QVector<QVariant>& out, int f, const QHash<QString, QString>& names, const QString& code) {
     if (code.isEmpty()) return;
@@ -221,44 +223,44 @@ void TfrmJjData::rebuild(const Query& result) {
     if (it != names.constEnd()) out[f] = *it;
   };
 
-  // every row's fields from the result, then its names from the lookups; the
-  // lines of one record follow each other and share the record's fields
+  // every row's fields from the statement, then its names from the lookups;
+  // the lines of one record follow each other and share the record's fields
   qint64 lastPid = -1;
-  auto fill = [&](int r, QVector<QVariant>& out) {
-    const QVector<QVariant>& row = rows[r];
-    const bool hasPid = cPid >= 0 && !row[cPid].isNull();
-    const qint64 pid = hasPid ? FieldValue(row[cPid]).asInteger() : -1;
-    if (!hasPid || pid != lastPid || !detail_) {
+  auto fill = [&](const StepRow& row, QVector<QVariant>& out) {
+    if (!in) in.emplace(statement, detail);
+    const bool hasPid = in->pid >= 0 && !row.isNull(in->pid);
+    const qint64 pid = hasPid ? row.integer(in->pid) : -1;
+    if (!hasPid || pid != lastPid || !detail) {
       lastPid = pid;
       out.fill(QVariant());
       out[fPid] = hasPid ? QVariant(pid) : QVariant();
-      if (cDt >= 0 && !row[cDt].isNull()) {
+      if (in->dt >= 0 && !row.isNull(in->dt)) {
         // dates are stored as "yyyy-MM-dd" text; anything else is parsed
-        const QVariant& d = row[cDt];
+        const QVariant d = row.value(in->dt);
         QString t = d.typeId() == QMetaType::QString ? d.toString() : QString();
         bool plain = t.size() == 10 && t[4] == '-' && t[7] == '-';
         out[fDt] = plain ? t : FieldValue(d).asDate().toString("yyyy-MM-dd");
       }
-      const QString gz = text(row, cGz), gx = text(row, cGx), xs = text(row, cXscode);
+      const QString gz = text(row, in->gz), gx = text(row, in->gx), xs = text(row, in->xscode);
       out[fGz] = gz;
       out[fGx] = gx;
-      out[fPrice] = number(row, cPrice);
-      out[fRs] = number(row, cRs);
+      out[fPrice] = number(row, in->price);
+      out[fRs] = number(row, in->rs);
       out[fXscode] = xs;
-      out[fXs] = number(row, cXs);
-      out[fSl] = number(row, cSl);
-      out[fJe] = number(row, cJe);
+      out[fXs] = number(row, in->xs);
+      out[fSl] = number(row, in->sl);
+      out[fJe] = number(row, in->je);
       name(out, fGzName, trades_, gz);
       if (!gx.isEmpty()) name(out, fGxName, processes_, processKey(gz, gx));
       name(out, fXsName, coefficients_, xs);
     }
-    if (!detail_) return;
+    if (!detail) return;
     // codes found in a lookup are held as its key, which the grid's rows share
-    const QString wk = text(row, cWk), tp = text(row, cTp);
+    const QString wk = text(row, in->wk), tp = text(row, in->tp);
     out[fWk] = wk;
     out[fTp] = tp;
-    out[fBl] = number(row, cBl);
-    out[fJe2] = number(row, cJe2);
+    out[fBl] = number(row, in->bl);
+    out[fJe2] = number(row, in->je2);
     for (int f : {fWkName, fBm, fSex, fBmName, fTpName}) out[f] = QVariant();
     if (!wk.isEmpty()) {
       auto it = employees_.constFind(wk);
@@ -279,7 +281,12 @@ void TfrmJjData::rebuild(const Query& result) {
     }
   };
   tmp.disableControls();
-  tmp.setRows(int(rows.size()), fill);
+  try {
+    tmp.setRows(statement, fill);
+  } catch (...) {
+    tmp.enableControls();
+    throw;
+  }
   if (!tmp.isEmpty()) tmp.last();
   tmp.enableControls();
 }

@@ -40,7 +40,8 @@ class TfrmJjData : public TChildWindow {
   };
 
   void readLookups();
-  void rebuild(const Query& result);
+  // Runs the statement into the list's rows; throws StoreError.
+  void rebuild(Query& statement, bool detail);
   void rerun();
   void btnQueryClick();
   void btnAppendClick();

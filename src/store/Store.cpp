@@ -173,6 +173,51 @@ QDate FieldValue::asDate() const {
   return QDate::fromString(v_.toString().left(10), "yyyy-MM-dd");
 }
 
+// ---------------------------------------------------------------- StepRow
+
+bool StepRow::isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+
+QVariant StepRow::value(int c) const {
+  switch (sqlite3_column_type(stmt_, c)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt_, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, c));
+    case SQLITE_TEXT:
+      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c)),
+                                        sqlite3_column_bytes(stmt_, c)));
+    case SQLITE_BLOB:
+      return QVariant(
+          QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, c)), sqlite3_column_bytes(stmt_, c)));
+    default: return QVariant();
+  }
+}
+
+QString StepRow::str(int c) const {
+  switch (sqlite3_column_type(stmt_, c)) {
+    case SQLITE_TEXT:
+      return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c)),
+                               sqlite3_column_bytes(stmt_, c));
+    case SQLITE_NULL: return QString();
+    default: return FieldValue(value(c)).asString();
+  }
+}
+
+double StepRow::num(int c) const {
+  switch (sqlite3_column_type(stmt_, c)) {
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, c);
+    case SQLITE_INTEGER: return double(sqlite3_column_int64(stmt_, c));
+    case SQLITE_NULL: return 0;
+    default: return FieldValue(value(c)).asFloat();
+  }
+}
+
+qint64 StepRow::integer(int c) const {
+  switch (sqlite3_column_type(stmt_, c)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(stmt_, c);
+    case SQLITE_NULL: return 0;
+    default: return FieldValue(value(c)).asInteger();
+  }
+}
+
 // ---------------------------------------------------------------- Query
 
 struct Query::Prepared {
@@ -291,6 +336,14 @@ Query::Prepared& Query::compile() {
 }
 
 void Query::open() {
+  open([this](const StepRow& row) {
+    QVector<QVariant> values(names_.size());
+    for (int c = 0; c < values.size(); ++c) values[c] = row.value(c);
+    rows_.append(std::move(values));
+  });
+}
+
+void Query::open(const std::function<void(const StepRow&)>& eachRow) {
   clearResult();
   Prepared& p = compile();
   sqlite3_stmt* stmt = p.stmt;
@@ -308,29 +361,13 @@ void Query::open() {
     types_ << typeFromDecl(sqlite3_column_decltype(stmt, c));
   }
   names_ = resultColumnNames(sql_, bare, tables);
-  for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-    QVector<QVariant> row(cols);
-    for (int c = 0; c < cols; ++c) {
-      switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_INTEGER:
-          row[c] = QVariant(qint64(sqlite3_column_int64(stmt, c)));
-          break;
-        case SQLITE_FLOAT:
-          row[c] = QVariant(sqlite3_column_double(stmt, c));
-          break;
-        case SQLITE_TEXT:
-          row[c] = QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                              sqlite3_column_bytes(stmt, c)));
-          break;
-        case SQLITE_BLOB:
-          row[c] = QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
-                                       sqlite3_column_bytes(stmt, c)));
-          break;
-        default:
-          break;
-      }
-    }
-    rows_.append(std::move(row));
+  const StepRow row(stmt);
+  try {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) eachRow(row);
+  } catch (...) {
+    sqlite3_reset(stmt);
+    clearResult();
+    throw;
   }
   if (rc != SQLITE_DONE) {
     QString msg = QString::fromUtf8(sqlite3_errmsg(p.db));

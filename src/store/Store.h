@@ -4,11 +4,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // A statement the store refused; what() carries the store's own message.
 class StoreError : public std::runtime_error {
@@ -90,6 +92,25 @@ class FieldValue {
   QVariant v_;
 };
 
+// One row of a running statement, read where SQLite holds it: valid only
+// while the function it was handed to runs.
+class StepRow {
+ public:
+  explicit StepRow(sqlite3_stmt* statement) : stmt_(statement) {}
+  bool isNull(int column) const;
+  // The value as Query::open() holds it: a whole number, a double, text,
+  // bytes or null.
+  QVariant value(int column) const;
+  // What FieldValue reads from that value, without building it for the
+  // common types.
+  QString str(int column) const;
+  double num(int column) const;
+  qint64 integer(int column) const;
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
 // A statement with parameters and, after open(), its whole result held in
 // memory so it can be walked, counted and re-read. Parameters are bound by
 // position; a name (":name", matched without regard to case) binds the
@@ -114,6 +135,11 @@ class Query {
   Query& bind(int position, const QVariant& value);
 
   void open();          // runs a statement with a result
+  // Runs a statement with a result and hands each row to eachRow as SQLite
+  // steps to it, holding none (recordCount() stays 0); the column names and
+  // types are known before the first row. For results too large to hold
+  // twice on their way into a grid.
+  void open(const std::function<void(const StepRow&)>& eachRow);
   void open(const QString& sql) { setSql(sql); open(); }
   // Runs a statement without a result; returns the rows changed. Running it
   // again before setSql or close reuses its compiled form with the values

@@ -36,10 +36,48 @@ bool isNumberValue(const QVariant& v) {
   }
 }
 
+namespace {
+// The text of a value that is the double nearest to n / 10^decimals for a
+// whole n of at most 15 digits, written from n: the same as
+// QString::number(value, 'f', decimals), or with trailing zeros trimmed as
+// QString::number(value, 'g', 15), without a general conversion. The grid
+// writes these for every cell it shows or searches. False for any other value.
+bool decimalText(double value, int decimals, bool trimZeros, QString* text) {
+  static const double kScale[] = {1, 10, 100, 1000, 10000};
+  if (decimals < 0 || decimals > 4 || (value == 0 && std::signbit(value))) return false;
+  const double scaled = value * kScale[decimals];
+  if (!(std::fabs(scaled) < 1e15)) return false;
+  const qint64 n = std::llround(scaled);
+  if (double(n) / kScale[decimals] != value) return false;
+  char16_t out[24];
+  int at = 24;  // written from the right
+  quint64 rest = n < 0 ? quint64(-n) : quint64(n);
+  bool fraction = false;
+  for (int i = 0; i < decimals; ++i, rest /= 10) {
+    const int digit = int(rest % 10);
+    if (trimZeros && !fraction && digit == 0) continue;
+    fraction = true;
+    out[--at] = char16_t(u'0' + digit);
+  }
+  if (fraction) out[--at] = u'.';
+  do {
+    out[--at] = char16_t(u'0' + rest % 10);
+    rest /= 10;
+  } while (rest);
+  if (n < 0) out[--at] = u'-';
+  *text = QString(reinterpret_cast<const QChar*>(out + at), 24 - at);
+  return true;
+}
+}  // namespace
+
 QString formatValue(const QVariant& value, const QString& format) {
   if (value.isNull() || !value.isValid()) return QString();
   if (format.isEmpty()) {
-    if (value.typeId() == QMetaType::Double) return QString::number(value.toDouble(), 'g', 15);
+    if (value.typeId() == QMetaType::Double) {
+      const double d = *static_cast<const double*>(value.constData());
+      QString text;
+      return decimalText(d, 4, true, &text) ? text : QString::number(d, 'g', 15);
+    }
     return value.toString();
   }
   bool ok = isNumberValue(value);
@@ -49,7 +87,8 @@ QString formatValue(const QVariant& value, const QString& format) {
   int decimals = dot < 0 ? 0 : format.size() - dot - 1;
   const double rounded = MyFun::roundTo(decimals, d);
   QString text;
-  if (std::fabs(rounded) < 9007199254740992.0) {
+  if (decimalText(rounded, decimals, false, &text)) {
+  } else if (std::fabs(rounded) < 9007199254740992.0) {
     text = QString::number(rounded, 'f', decimals);
   } else {
     // a whole number too large for a double's digits: its shortest digits,
@@ -275,7 +314,7 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::TextAlignmentRole: {
       if (c.alignment) return int(c.alignment | Qt::AlignVCenter);
-      int f = grid_->ds_->fieldIndex(c.field);
+      int f = grid_->fieldOfColumn(index.column());
       bool numeric = f >= 0 && (grid_->ds_->fieldDef(f).type == FieldType::Float ||
                                 grid_->ds_->fieldDef(f).type == FieldType::Integer);
       if (!c.displayFormat.isEmpty() || numeric) return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -406,6 +445,7 @@ QVector<int> DataGrid::visibleColumns() const {
 }
 
 void DataGrid::applyColumns() {
+  fieldOf_.clear();
   for (int i = 0; i < columns_.size(); ++i) {
     setColumnHidden(i, !columns_[i].visible);
     setColumnWidth(i, columns_[i].width);
@@ -421,8 +461,19 @@ void DataGrid::setGridReadOnly(bool readOnly) {
 
 QVariant DataGrid::cellValue(int row, int column) const {
   if (!ds_ || column < 0 || column >= columns_.size()) return {};
-  int f = ds_->fieldIndex(columns_[column].field);
+  int f = fieldOfColumn(column);
   return f < 0 ? QVariant() : ds_->valueAt(row, f);
+}
+
+// Looked up once while the columns and the set's fields stay as they are:
+// painting and searching ask for every cell.
+int DataGrid::fieldOfColumn(int column) const {
+  if (fieldsSeen_ != ds_->fieldsVersion() || fieldOf_.size() != columns_.size()) {
+    fieldOf_.resize(columns_.size());
+    for (int c = 0; c < columns_.size(); ++c) fieldOf_[c] = ds_->fieldIndex(columns_[c].field);
+    fieldsSeen_ = ds_->fieldsVersion();
+  }
+  return fieldOf_[column];
 }
 
 QString DataGrid::cellText(int row, int column) const {

@@ -115,6 +115,7 @@ class DataGrid : public QTableView {
   void applyColumns();
   void followDataSet();
   bool appendRow();
+  int fieldOfColumn(int column) const;  // -1 when the set lacks its field
 
   QPointer<DataSet> ds_;
   DataGridModel* model_;
@@ -123,6 +124,8 @@ class DataGrid : public QTableView {
   bool autoAppend_ = false;
   bool syncing_ = false;
   bool refusing_ = false;  // a refused cell's message is being shown
+  mutable QVector<int> fieldOf_;    // of each column
+  mutable quint64 fieldsSeen_ = 0;  // the set's fieldsVersion() they are of
 };
 
 class DataGridModel : public QAbstractTableModel {

@@ -18,6 +18,8 @@ void DataSet::addField(const QString& name, FieldType type, int size) {
 }
 
 void DataSet::indexFields() {
+  static quint64 versions = 0;
+  fieldsVersion_ = ++versions;
   fieldPositions_.clear();
   for (int i = fields_.size() - 1; i >= 0; --i) fieldPositions_.insert(fields_[i].name, i);
 }
@@ -50,14 +52,9 @@ void DataSet::emptyTable() {
   if (!disabled_) emit reset();
 }
 
-void DataSet::loadFrom(const Query& query) {
-  fields_.clear();
-  for (int i = 0; i < query.fieldCount(); ++i) fields_.append({query.fieldName(i), query.fieldType(i), 0});
-  indexFields();
-  const auto& rows = query.rows();
-  rows_.reset(fieldTypes());
-  rows_.reserve(rows.size());
-  for (const QVector<QVariant>& row : rows) rows_.setRow(rows_.appendRow(), row);
+void DataSet::showNewRows(RowStore&& rows) {
+  rows_ = std::move(rows);
+  rows_.squeeze();
   cur_ = isEmpty() ? -1 : 0;
   bof_ = true;
   eof_ = isEmpty();
@@ -76,22 +73,26 @@ void DataSet::setRows(const QVector<QVector<QVariant>>& rows) {
 }
 
 void DataSet::setRows(int count, const std::function<void(int row, QVector<QVariant>& values)>& fill) {
-  rows_.reset(fieldTypes());
-  rows_.reserve(count);
+  RowStore rows;
+  rows.reset(fieldTypes());
+  rows.reserve(count);
   QVector<QVariant> values(fields_.size());
   for (int r = 0; r < count; ++r) {
     fill(r, values);
-    rows_.setRow(rows_.appendRow(), values);
+    rows.setRow(rows.appendRow(), values);
   }
-  cur_ = isEmpty() ? -1 : 0;
-  bof_ = true;
-  eof_ = isEmpty();
-  modified_ = false;
-  setState(Browse);
-  if (!disabled_) {
-    emit reset();
-    emit currentChanged(cur_);
-  }
+  showNewRows(std::move(rows));
+}
+
+void DataSet::setRows(Query& query, const std::function<void(const StepRow& row, QVector<QVariant>& values)>& fill) {
+  RowStore rows;
+  rows.reset(fieldTypes());
+  QVector<QVariant> values(fields_.size());
+  query.open([&](const StepRow& row) {
+    fill(row, values);
+    rows.setRow(rows.appendRow(), values);
+  });
+  showNewRows(std::move(rows));
 }
 
 void DataSet::setTable(const QString& table, const QStringList& keyFields) {
@@ -118,8 +119,27 @@ void DataSet::open() {
   Query q(conn_);
   q.setSql(sql_);
   for (const auto& p : params_) q.bind(p.first, p.second);
-  q.open();
-  loadFrom(q);
+  // the statement's rows go straight into the set's own; its columns are
+  // known from the first row on
+  QVector<FieldDef> fields;
+  RowStore rows;
+  auto define = [&] {
+    QVector<FieldType> types;
+    for (int i = 0; i < q.fieldCount(); ++i) {
+      fields.append({q.fieldName(i), q.fieldType(i), 0});
+      types << q.fieldType(i);
+    }
+    rows.reset(types);
+  };
+  q.open([&](const StepRow& row) {
+    if (fields.isEmpty()) define();
+    const int r = rows.appendRow();
+    for (int f = 0; f < fields.size(); ++f) rows.set(r, f, row.value(f));
+  });
+  if (fields.isEmpty()) define();
+  fields_ = fields;
+  indexFields();
+  showNewRows(std::move(rows));
 }
 
 void DataSet::refresh() {

@@ -43,8 +43,6 @@ class DataSet : public QObject {
   void addField(const QString& name, FieldType type, int size = 0);
   void createTable();  // active and empty
   void emptyTable();   // removes every row, keeps the fields
-  // Copies a query's columns and rows; the set is in-memory afterwards.
-  void loadFrom(const Query& query);
   // Replaces every row of an in-memory table at once, each row's values in
   // field order and already of the fields' types; for copies of large results.
   void setRows(const QVector<QVector<QVariant>>& rows);
@@ -52,6 +50,10 @@ class DataSet : public QObject {
   // of each of count rows in turn, in a vector of the fields' size that still
   // holds the row before's values (nulls for the first).
   void setRows(int count, const std::function<void(int row, QVector<QVariant>& values)>& fill);
+  // The same for every row the query steps to, which is not held on the way:
+  // fill(row, values) reads the statement's row. A store error leaves the
+  // rows as they were.
+  void setRows(Query& query, const std::function<void(const StepRow& row, QVector<QVariant>& values)>& fill);
 
   // -- rows of one table
   void setConnection(Connection* connection) { conn_ = connection; }
@@ -84,6 +86,8 @@ class DataSet : public QObject {
   const FieldDef& fieldDef(int i) const { return fields_[i]; }
   int fieldIndex(const QString& name) const;  // -1 when absent, case-insensitive
   QStringList fieldNames() const;
+  // Changes whenever the fields do; never the same for two sets' fields.
+  quint64 fieldsVersion() const { return fieldsVersion_; }
 
   QVariant value(const QString& field) const;
   FieldValue field(const QString& name) const { return FieldValue(value(name)); }
@@ -133,6 +137,7 @@ class DataSet : public QObject {
   void bindKeys(Query& q, const QVector<QVariant>& row) const;
   void setCurrent(int row);
   void setState(State s);
+  void showNewRows(RowStore&& rows);  // browsing from the first row
 
   Connection* conn_ = nullptr;
   QString table_;
@@ -145,6 +150,7 @@ class DataSet : public QObject {
 
   QVector<FieldDef> fields_;
   QHash<QString, int> fieldPositions_;  // by the name as defined
+  quint64 fieldsVersion_ = 0;
   RowStore rows_;
   QVector<QVariant> old_;
   int cur_ = -1;

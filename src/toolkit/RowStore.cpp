@@ -36,6 +36,16 @@ void RowStore::reserve(int rows) {
   }
 }
 
+void RowStore::squeeze() {
+  for (Column& c : columns_) {
+    c.numbers.shrink_to_fit();
+    c.wholes.shrink_to_fit();
+    c.isNull.shrink_to_fit();
+    c.texts.shrink_to_fit();
+    c.variants.shrink_to_fit();
+  }
+}
+
 bool RowStore::fits(const Column& c, const QVariant& v) {
   switch (c.kind) {
     case Kind::Numbers: return v.typeId() == QMetaType::Double;
@@ -90,7 +100,7 @@ void RowStore::put(Column& c, int row, const QVariant& v, bool null) {
         const QString& held = c.distinct[int(position)];
         return held.constData() == chars && held.size() == text.size();
       };
-      if (c.lastText > 0 && same(c.lastText - 1)) {
+      if (c.lastText > 0 && (same(c.lastText - 1) || c.distinct[int(c.lastText - 1)] == text)) {
         c.texts[r] = c.lastText;
         break;
       }

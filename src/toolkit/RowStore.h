@@ -20,6 +20,7 @@ class RowStore {
   void reset(const QVector<FieldType>& types);
   void clear();  // every row goes, the field types stay
   void reserve(int rows);
+  void squeeze();  // gives back what growing row by row left unused
 
   int size() const { return rows_; }
   int fieldCount() const { return int(columns_.size()); }

@@ -281,3 +281,50 @@ TEST(Store, StatementReusedWithPositionsAndNames) {
   q.open();
   EXPECT_EQ(q.field(0).asInteger(), 3);
 }
+
+// A statement's rows handed over as SQLite steps to them read exactly as the
+// rows open() holds: whole numbers to the last digit, doubles, text, bytes and
+// NULL, each also as str/num/integer read them.
+TEST(Store, SteppedRowsReadAsHeldRows) {
+  TestProgram p;
+  const QString sql = QStringLiteral(
+      "select 9223372036854775807, -9223372036854775807 - 1, 0.1, 1e300, '工资', '', null, x'00ff41', "
+      "'12.5', 3 union all select 1, 2, 3, 4, '5', '6', null, x'', '7', 8.25");
+  Query held(&p.db());
+  held.open(sql);
+  ASSERT_EQ(held.recordCount(), 2);
+
+  // a number read, or the refusal of text that is none
+  auto outcome = [](auto read) {
+    try {
+      return QVariant(read()).toString();
+    } catch (const StoreError&) {
+      return QStringLiteral("refused");
+    }
+  };
+  Query stepped(&p.db());
+  stepped.setSql(sql);
+  int row = 0;
+  stepped.open([&](const StepRow& r) {
+    EXPECT_EQ(stepped.fieldCount(), 10);  // the columns are known from the first row on
+    for (int c = 0; c < stepped.fieldCount(); ++c) {
+      const QVariant want = held.rows()[row][c];
+      SCOPED_TRACE(QString("row %1 column %2").arg(row).arg(c).toStdString());
+      EXPECT_EQ(r.value(c).typeId(), want.typeId());
+      EXPECT_EQ(r.value(c), want);
+      EXPECT_EQ(r.isNull(c), want.isNull());
+      EXPECT_EQ(r.str(c), FieldValue(want).asString());
+      EXPECT_EQ(outcome([&] { return r.num(c); }), outcome([&] { return FieldValue(want).asFloat(); }));
+      EXPECT_EQ(outcome([&] { return r.integer(c); }), outcome([&] { return FieldValue(want).asInteger(); }));
+    }
+    ++row;
+  });
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(stepped.recordCount(), 0);  // nothing is held
+  EXPECT_EQ(stepped.fieldName(9), held.fieldName(9));
+
+  // a reader that gives up leaves the statement ready to run again
+  EXPECT_THROW(stepped.open([](const StepRow&) { throw StoreError("stop"); }), StoreError);
+  stepped.open();
+  EXPECT_EQ(stepped.recordCount(), 2);
+}

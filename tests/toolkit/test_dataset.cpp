@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cmath>
+#include <limits>
+#include <random>
 
 #include "TestEnv.h"
 #include "app/MainDM.h"
+#include "common/MyFun.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/DataSet.h"
 #include "toolkit/MsgBox.h"
@@ -125,4 +129,45 @@ TEST(DataGrid, FormatsAndInfoColour) {
   EXPECT_EQ(grid.cellText(0, 0), "1234.50");
   EXPECT_EQ(grid.cellText(0, 1), "1,234.50");
   EXPECT_TRUE(grid.model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+}
+
+// The grid writes ordinary amounts from their digits; every text must be the
+// one the general conversion writes, in every format, for amounts, whole
+// numbers, values off by a binary hair, signs, zeros and values too large
+// or too small for the short way.
+TEST(DataGrid, NumbersShowAsTheGeneralConversionWritesThem) {
+  QVector<double> values = {0.0, -0.0, 1.5, 4, -4, 0.1 + 0.2, 1.005, 2.675, -2.675, 0.125, 1e-5, 123456.78,
+                            99999999999999.99, 999999999999999.0, 1e15, 1e16, -1e17, 9007199254740993.0,
+                            std::nan(""), std::numeric_limits<double>::infinity()};
+  std::mt19937_64 random(19);
+  for (int i = 0; i < 200000; ++i) {
+    const qint64 n = qint64(random() % 2000000000001) - 1000000000000;
+    const int decimals = int(random() % 5);
+    values << double(n) / std::pow(10.0, decimals) << double(n) / 997.0;
+  }
+  for (double d : values) {
+    SCOPED_TRACE(QString::number(d, 'g', 17).toStdString());
+    EXPECT_EQ(formatValue(d, QString()), QString::number(d, 'g', 15));
+    for (const QString& format : {QStringLiteral("0"), QStringLiteral("0.00"), QStringLiteral("0.0000")}) {
+      const int decimals = format == "0" ? 0 : format.size() - 2;
+      const double rounded = MyFun::roundTo(decimals, d);
+      if (std::fabs(rounded) < 9007199254740992.0) {
+        ASSERT_EQ(formatValue(d, format), QString::number(rounded, 'f', decimals)) << format.toStdString();
+      }
+    }
+  }
+}
+
+// A grid finds its columns' fields again when the set is opened on other
+// columns.
+TEST(DataGrid, CellsFollowTheFieldsOfAReopenedSet) {
+  TradeTable t;
+  DataGrid grid;
+  grid.setDataSet(&t.ds);
+  grid.setColumns({GridColumn{"gzcode", "代码"}, GridColumn{"gzname", "名称"}});
+  EXPECT_EQ(grid.cellText(1, 1), "缝纫");
+  t.ds.setSql("select gzname, 'x' || gzcode as gzcode from jjgz order by gzcode");
+  t.ds.open();
+  EXPECT_EQ(grid.cellText(1, 0), "x02");
+  EXPECT_EQ(grid.cellText(1, 1), "缝纫");
 }

@@ -68,3 +68,26 @@ TEST(DataSetRows, StatementRowsKeepTheirTypes) {
   EXPECT_EQ(rowsOf(ds), (QStringList{"QString:01|double:1.2|qlonglong:2", "QString:02|QString:高|qlonglong:2"}));
   EXPECT_EQ(ds.fieldIndex("XS"), 1);  // names in any letter case
 }
+
+// Rows read straight from a statement replace the set's rows only once the
+// statement has run to its end: a reader's error keeps the rows before.
+TEST(DataSetRows, StepsAStatementIntoTheRowsOrKeepsThem) {
+  TestProgram p;
+  p.exec("insert into jjxs values('01','一等',1.2),('02','二等',0.8)");
+  DataSet ds;
+  ds.addField("code", FieldType::String);
+  ds.addField("twice", FieldType::Float);
+  ds.createTable();
+  Query q(&p.db());
+  q.setSql("select xscode, xs from jjxs order by xscode");
+  auto fill = [](const StepRow& row, QVector<QVariant>& v) {
+    v[0] = row.str(0);
+    v[1] = row.num(1) * 2;
+  };
+  ds.setRows(q, fill);
+  EXPECT_EQ(rowsOf(ds), (QStringList{"QString:01|double:2.4", "QString:02|double:1.6"}));
+
+  p.exec("update jjxs set xs='高' where xscode='02'");
+  EXPECT_THROW(ds.setRows(q, fill), StoreError);  // "高" is no number
+  EXPECT_EQ(rowsOf(ds), (QStringList{"QString:01|double:2.4", "QString:02|double:1.6"}));
+}
