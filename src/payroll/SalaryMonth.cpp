@@ -156,44 +156,72 @@ QVector<Item> items(Connection& db, int year, int month) {
 
 namespace {
 
-// The month's rows, each in the order of the sheet's fields and of their
-// types: the fixed fields as text, each item as a number or empty.
-QVector<QVector<QVariant>> readSheetRows(Connection& db, int year, int month, const QVector<Item>& list) {
-  QString sql =
-      "select w.bmcode,w.tpcode,coalesce(b.bmname,''),coalesce(t.tpname,''),d.wkcode,w.wkname,w.sex";
+// Department or position names by code; a code without a name has empty text.
+QHash<QString, QString> namesByCode(Connection& db, const QString& sql) {
+  QHash<QString, QString> names;
+  Query q(&db);
+  q.open(sql);
+  for (q.first(); !q.eof(); q.next()) names.insert(q.field(0).asString(), q.field(1).asString());
+  return names;
+}
+
+// The month's rows into the sheet, each in the order of its fields and of
+// their types: the fixed fields as text (a department or position without a
+// name as empty text), each item as a number or empty.
+void readSheetRows(Connection& db, int year, int month, const QVector<Item>& list, DataSet& sheet) {
+  const QHash<QString, QString> departments = namesByCode(db, "select bmcode,bmname from depart");
+  const QHash<QString, QString> positions = namesByCode(db, "select tpcode,tpname from worker_tp");
+  QString sql = "select w.bmcode,w.tpcode,d.wkcode,w.wkname,w.sex";
   for (const Item& item : list) sql += "," + item.fname;  // only gzdata has item columns
   sql +=
-      " from gzdata d join worker w on d.wkcode=w.wkcode left join depart b on b.bmcode=w.bmcode"
-      " left join worker_tp t on t.tpcode=w.tpcode"
+      " from gzdata d join worker w on d.wkcode=w.wkcode"
       " where d.xyear=:xyear and d.xmonth=:xmonth order by w.bmcode,w.wkcode";
   Query q(&db);
   q.setSql(sql);
   q.bind("xyear", year).bind("xmonth", month);
-  q.open();
 
   const int first = sheetLayout().firstItem, wkcode = sheetLayout().wkcode;
-  QVector<QVector<QVariant>> rows = q.rows();
-  q.close();
-  for (QVector<QVariant>& row : rows) {
-    for (int c = 0; c < first; ++c)
-      if (!row[c].isNull() && row[c].typeId() != QMetaType::QString) row[c] = FieldValue(row[c]).asString();
-    for (int c = first; c < row.size(); ++c) {
-      QVariant& v = row[c];
-      if (v.isNull() || v.typeId() == QMetaType::Double) continue;
-      if (v.typeId() != QMetaType::QString) {
-        v = v.toDouble();
+  const QString noName = QString::fromUtf8("", 0);  // as the store gives empty text
+  // the statement's columns: the five fixed ones, then the items
+  const int shift = first - 5;
+  const int fields = first + int(list.size());
+  sheet.setRows(q, [&](const StepRow& row, RowStore& rows, int r) {
+    auto text = [&](int field, int c) {
+      if (!row.isNull(c)) rows.setText(r, field, row.str(c));
+    };
+    auto name = [&](int field, int c, const QHash<QString, QString>& names) {
+      rows.setText(r, field, row.isNull(c) ? noName : names.value(row.str(c), noName));
+    };
+    text(0, 0);
+    text(1, 1);
+    name(2, 0, departments);
+    name(3, 1, positions);
+    text(4, 2);
+    text(5, 3);
+    text(6, 4);
+    for (int f = first; f < fields; ++f) {
+      const int c = f - shift;
+      double number;
+      if (row.readNumber(c, &number)) {
+        rows.setNumber(r, f, number);
         continue;
       }
-      const QString text = v.toString().trimmed();
+      const QVariant v = row.value(c);
+      if (v.isNull()) continue;
+      if (v.typeId() != QMetaType::QString) {
+        rows.setNumber(r, f, v.toDouble());
+        continue;
+      }
+      const QString typed = v.toString().trimmed();
+      if (typed.isEmpty()) continue;
       bool ok = true;
-      const double number = text.isEmpty() ? 0 : text.toDouble(&ok);
+      const double parsed = typed.toDouble(&ok);
       if (!ok)
         throw ConvertError(QStringLiteral("员工 %1 的“%2”为“%3”，不是数值，本月无法调出")
-                               .arg(row[wkcode].toString(), list[c - first].title, v.toString()));
-      v = text.isEmpty() ? QVariant() : QVariant(number);
+                               .arg(rows.value(r, wkcode).toString(), list[f - first].title, v.toString()));
+      rows.setNumber(r, f, parsed);
     }
-  }
-  return rows;
+  });
 }
 
 }  // namespace
@@ -214,7 +242,7 @@ QVector<Item> load(Connection& db, int year, int month, DataSet& sheet) {
     sheet.addField("sex", FieldType::String, 2);
     for (const Item& item : list) sheet.addField(item.fname, FieldType::Float);
     sheet.createTable();
-    sheet.setRows(readSheetRows(db, year, month, list));
+    readSheetRows(db, year, month, list, sheet);
   } catch (...) {
     sheet.enableControls();
     throw;

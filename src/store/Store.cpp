@@ -177,6 +177,14 @@ QDate FieldValue::asDate() const {
 
 bool StepRow::isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
 
+bool StepRow::readNumber(int c, double* number) const {
+  switch (sqlite3_column_type(stmt_, c)) {
+    case SQLITE_FLOAT: *number = sqlite3_column_double(stmt_, c); return true;
+    case SQLITE_INTEGER: *number = double(sqlite3_column_int64(stmt_, c)); return true;
+    default: return false;
+  }
+}
+
 QVariant StepRow::value(int c) const {
   switch (sqlite3_column_type(stmt_, c)) {
     case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt_, c)));

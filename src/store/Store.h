@@ -98,6 +98,9 @@ class StepRow {
  public:
   explicit StepRow(sqlite3_stmt* statement) : stmt_(statement) {}
   bool isNull(int column) const;
+  // A whole number or a double as a double; false, leaving number as it
+  // is, for any other value.
+  bool readNumber(int column, double* number) const;
   // The value as Query::open() holds it: a whole number, a double, text,
   // bytes or null.
   QVariant value(int column) const;

@@ -85,13 +85,17 @@ void DataSet::setRows(int count, const std::function<void(int row, QVector<QVari
 }
 
 void DataSet::setRows(Query& query, const std::function<void(const StepRow& row, QVector<QVariant>& values)>& fill) {
+  QVector<QVariant> values(fields_.size());
+  setRows(query, [&](const StepRow& row, RowStore& rows, int r) {
+    fill(row, values);
+    rows.setRow(r, values);
+  });
+}
+
+void DataSet::setRows(Query& query, const std::function<void(const StepRow& row, RowStore& rows, int r)>& fill) {
   RowStore rows;
   rows.reset(fieldTypes());
-  QVector<QVariant> values(fields_.size());
-  query.open([&](const StepRow& row) {
-    fill(row, values);
-    rows.setRow(rows.appendRow(), values);
-  });
+  query.open([&](const StepRow& row) { fill(row, rows, rows.appendRow()); });
   showNewRows(std::move(rows));
 }
 

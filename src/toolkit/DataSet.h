@@ -54,6 +54,9 @@ class DataSet : public QObject {
   // fill(row, values) reads the statement's row. A store error leaves the
   // rows as they were.
   void setRows(Query& query, const std::function<void(const StepRow& row, QVector<QVariant>& values)>& fill);
+  // The same, filling each new row of nulls in place: fill(row, rows, r)
+  // sets the values of row r, of the fields' types.
+  void setRows(Query& query, const std::function<void(const StepRow& row, RowStore& rows, int r)>& fill);
 
   // -- rows of one table
   void setConnection(Connection* connection) { conn_ = connection; }

@@ -86,40 +86,60 @@ void RowStore::put(Column& c, int row, const QVariant& v, bool null) {
       c.isNull[r] = null;
       c.wholes[r] = null ? 0 : *static_cast<const qint64*>(v.constData());
       break;
-    case Kind::Texts: {
-      if (null) {
+    case Kind::Texts:
+      if (null)
         c.texts[r] = 0;
-        break;
-      }
-      const QString& text = *static_cast<const QString*>(v.constData());
-      // A text that shares its characters with one of the list is that text:
-      // the list keeps them from being freed and reused. Rows in order often
-      // repeat the text of the row before, and names come from one lookup.
-      const QChar* chars = text.constData();
-      auto same = [&](std::uint32_t position) {
-        const QString& held = c.distinct[int(position)];
-        return held.constData() == chars && held.size() == text.size();
-      };
-      if (c.lastText > 0 && (same(c.lastText - 1) || c.distinct[int(c.lastText - 1)] == text)) {
-        c.texts[r] = c.lastText;
-        break;
-      }
-      auto shared = c.byCharacters.constFind(chars);
-      if (shared != c.byCharacters.constEnd() && same(*shared)) {
-        c.texts[r] = c.lastText = *shared + 1;
-        break;
-      }
-      auto it = c.positions.constFind(text);
-      if (it == c.positions.constEnd()) {
-        c.distinct.append(text);
-        it = c.positions.insert(text, std::uint32_t(c.distinct.size() - 1));
-        c.byCharacters.insert(c.distinct.last().constData(), *it);
-      }
-      c.texts[r] = c.lastText = *it + 1;
+      else
+        putText(c, r, *static_cast<const QString*>(v.constData()));
       break;
-    }
     case Kind::Variants: c.variants[r] = v; break;
   }
+}
+
+void RowStore::putText(Column& c, size_t r, const QString& text) {
+  // A text that shares its characters with one of the list is that text:
+  // the list keeps them from being freed and reused. Rows in order often
+  // repeat the text of the row before, and names come from one lookup.
+  const QChar* chars = text.constData();
+  auto same = [&](std::uint32_t position) {
+    const QString& held = c.distinct[int(position)];
+    return held.constData() == chars && held.size() == text.size();
+  };
+  if (c.lastText > 0 && (same(c.lastText - 1) || c.distinct[int(c.lastText - 1)] == text)) {
+    c.texts[r] = c.lastText;
+    return;
+  }
+  auto shared = c.byCharacters.constFind(chars);
+  if (shared != c.byCharacters.constEnd() && same(*shared)) {
+    c.texts[r] = c.lastText = *shared + 1;
+    return;
+  }
+  auto it = c.positions.constFind(text);
+  if (it == c.positions.constEnd()) {
+    c.distinct.append(text);
+    it = c.positions.insert(text, std::uint32_t(c.distinct.size() - 1));
+    c.byCharacters.insert(c.distinct.last().constData(), *it);
+  }
+  c.texts[r] = c.lastText = *it + 1;
+}
+
+void RowStore::setNumber(int row, int field, double value) {
+  Column& c = columns_[size_t(field)];
+  if (c.kind != Kind::Numbers) {
+    set(row, field, value);
+    return;
+  }
+  c.isNull[size_t(row)] = 0;
+  c.numbers[size_t(row)] = value;
+}
+
+void RowStore::setText(int row, int field, const QString& text) {
+  Column& c = columns_[size_t(field)];
+  if (c.kind != Kind::Texts) {
+    set(row, field, text);
+    return;
+  }
+  putText(c, size_t(row), text);
 }
 
 QVariant RowStore::value(int row, int field) const {

@@ -27,6 +27,10 @@ class RowStore {
 
   QVariant value(int row, int field) const;
   void set(int row, int field, const QVariant& value);
+  // The same for a number or a text, without a variant where the field
+  // holds numbers or texts.
+  void setNumber(int row, int field, double value);
+  void setText(int row, int field, const QString& text);
   QVector<QVariant> row(int row) const;
   void setRow(int row, const QVector<QVariant>& values);  // missing values are null
   int appendRow();                                         // of nulls; returns its number
@@ -50,6 +54,7 @@ class RowStore {
   static void toVariants(Column& c, int rows);
   static QVariant valueOf(const Column& c, int row);
   static void put(Column& c, int row, const QVariant& v, bool null);
+  static void putText(Column& c, size_t row, const QString& text);
 
   std::vector<Column> columns_;
   int rows_ = 0;

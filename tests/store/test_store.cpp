@@ -316,6 +316,10 @@ TEST(Store, SteppedRowsReadAsHeldRows) {
       EXPECT_EQ(r.str(c), FieldValue(want).asString());
       EXPECT_EQ(outcome([&] { return r.num(c); }), outcome([&] { return FieldValue(want).asFloat(); }));
       EXPECT_EQ(outcome([&] { return r.integer(c); }), outcome([&] { return FieldValue(want).asInteger(); }));
+      double number = -1;
+      const bool isNumber = want.typeId() == QMetaType::LongLong || want.typeId() == QMetaType::Double;
+      EXPECT_EQ(r.readNumber(c, &number), isNumber);
+      EXPECT_EQ(number, isNumber ? FieldValue(want).asFloat() : -1);
     }
     ++row;
   });
