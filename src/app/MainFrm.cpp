@@ -29,6 +29,7 @@
 #include "store/DBFun.h"
 #include "toolkit/ChildWindow.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/Guard.h"
 #include "store/Permission.h"
 
 namespace {
@@ -96,7 +97,7 @@ QAction* TfrmMain::addButton(const QString& name, const QString& caption, int ta
   a->setObjectName(name);
   a->setProperty("Tag", tag > 0 ? tag : 0);
   if (tag == kRelogin)
-    connect(a, &QAction::triggered, this, &TfrmMain::relogin);
+    Guard::connect(a, &QAction::triggered, this, &TfrmMain::relogin);
   else if (tag == kExit)
     connect(a, &QAction::triggered, this, &QWidget::close);
   else
