@@ -46,9 +46,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The shared libraries come from dpkg-shlibdeps; the rest is what the program
-# needs at run time without linking it: the 宋体 stand-in and Qt's own Chinese texts.
+# needs at run time without linking it: the 宋体 stand-in, Qt's own Chinese
+# texts and Qt's SVG plugins, which draw the toolbar, the icon and the background.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, qt6-translations-l10n, libqt6svg6")
 # 帮助主题 opens the manual through the desktop's opener
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # Only the package's own layout goes in.

@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-translations-l10n libgl-dev qt6-qpa-plugins
+  libqt6svg6
   libsqlite3-dev libzip-dev libxlsxwriter-dev libsodium-dev
   fonts-arphic-uming
 )

@@ -31,7 +31,8 @@ fi
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for p in libqt6widgets6 libqt6printsupport6 libsqlite3-0 libzip4 libxlsxwriter libsodium23 fonts-arphic-uming; do
+for p in libqt6widgets6 libqt6printsupport6 libqt6svg6 libsqlite3-0 libzip4 libxlsxwriter libsodium23 fonts-arphic-uming \
+  qt6-translations-l10n; do
   grep -q "$p" <<<"$depends" || { echo "Depends lacks $p" >&2; exit 1; }
 done
 # each name alone, without its version

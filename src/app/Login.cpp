@@ -17,6 +17,7 @@
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/FieldRow.h"
+#include "toolkit/Guard.h"
 
 namespace {
 // "[" + operno + "]" + opername: the number ends at the first "]", the name
@@ -80,7 +81,7 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
   btnLogin->setObjectName("btnLogin");
   btnCancel = new QPushButton(QStringLiteral("取消"), this);
   btnCancel->setObjectName("btnCancel");
-  connect(btnLogin, &QPushButton::clicked, this, &TfrmLogin::login);
+  Guard::connect(btnLogin, &QPushButton::clicked, this, &TfrmLogin::login);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* picture = new QLabel(this);

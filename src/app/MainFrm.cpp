@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,7 +23,6 @@
 #include "app/Commands.h"
 #include "app/Login.h"
 #include "app/MainDM.h"
-#include "app/MainFrmArt.h"
 #include "app/Session.h"
 #include "app/SysParam.h"
 #include "common/ErrorText.h"
@@ -29,6 +30,7 @@
 #include "store/DBFun.h"
 #include "toolkit/ChildWindow.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/Guard.h"
 #include "store/Permission.h"
 
 namespace {
@@ -45,14 +47,24 @@ void registerAllCommands() {
   registerOperatorCommands();
   registerMaintenanceCommands();
 }
+
+// The toolbar pictures, the program's icon and the built-in background are
+// SVG drawings in mainfrm.qrc, drawn at whatever size and pixel ratio the
+// screen asks for.
+QIcon resourceIcon(const QString& name) { return QIcon(QStringLiteral(":/icons/%1.svg").arg(name)); }
+const QString kBuiltInBackground = QStringLiteral(":/pictures/background.svg");
 }  // namespace
+
+// The pictures live in a static library: linked in on first use.
+static void loadMainFrmResources() { Q_INIT_RESOURCE(mainfrm); }
 
 TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent), mdi_(new QMdiArea(this)), reloginTimer_(new QTimer(this)) {
+  loadMainFrmResources();
   setObjectName("TfrmMain");
   setWindowTitle(QStringLiteral("青禾工资管理系统【V2010】(build20100721)"));
   setWindowState(Qt::WindowMaximized);
-  QApplication::setWindowIcon(MainFrmArt::appIcon());
+  QApplication::setWindowIcon(resourceIcon(QStringLiteral("qinghe")));
 
   mdi_->setObjectName("mdiArea");
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -91,12 +103,12 @@ QAction* TfrmMain::addItem(QMenu* menu, const QString& name, const QString& capt
   return a;
 }
 
-QAction* TfrmMain::addButton(const QString& name, const QString& caption, int tag, const QString& picture) {
-  QAction* a = ToolBar1->addAction(MainFrmArt::toolIcon(tag, picture), caption);
+QAction* TfrmMain::addButton(const QString& name, const QString& caption, int tag, const QString& icon) {
+  QAction* a = ToolBar1->addAction(resourceIcon(icon), caption);
   a->setObjectName(name);
   a->setProperty("Tag", tag > 0 ? tag : 0);
   if (tag == kRelogin)
-    connect(a, &QAction::triggered, this, &TfrmMain::relogin);
+    Guard::connect(a, &QAction::triggered, this, &TfrmMain::relogin);
   else if (tag == kExit)
     connect(a, &QAction::triggered, this, &QWidget::close);
   else
@@ -175,16 +187,16 @@ void TfrmMain::buildToolBar() {
   ToolBar1->setFloatable(false);
   addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-  addButton("tbJjData", QStringLiteral("计件录入"), Permission::PieceworkEntry);
-  addButton("tbGzData", QStringLiteral("工资录入"), Permission::SalaryEntry);
+  addButton("tbJjData", QStringLiteral("计件录入"), Permission::PieceworkEntry, "piecework-entry");
+  addButton("tbGzData", QStringLiteral("工资录入"), Permission::SalaryEntry, "salary-entry");
   ToolBar1->addSeparator();
-  addButton("tbGzBar", QStringLiteral("工资条"), Permission::Payslips);
-  addButton("tbGzFf", QStringLiteral("发放表"), Permission::PaymentSheet);
-  addButton("tbGzSum", QStringLiteral("汇总表"), Permission::SalarySummary);
+  addButton("tbGzBar", QStringLiteral("工资条"), Permission::Payslips, "payslip");
+  addButton("tbGzFf", QStringLiteral("发放表"), Permission::PaymentSheet, "payment-sheet");
+  addButton("tbGzSum", QStringLiteral("汇总表"), Permission::SalarySummary, "summary");
   ToolBar1->addSeparator();
-  addButton("tbJjgz", QStringLiteral("计件工种"), Permission::Trades);
-  addButton("tbJjgx", QStringLiteral("计件工序"), Permission::Processes);
-  addButton("tbWorker", QStringLiteral("职工名册"), Permission::Roster);
+  addButton("tbJjgz", QStringLiteral("计件工种"), Permission::Trades, "trades");
+  addButton("tbJjgx", QStringLiteral("计件工序"), Permission::Processes, "processes");
+  addButton("tbWorker", QStringLiteral("职工名册"), Permission::Roster, "roster");
   ToolBar1->addSeparator();
   addButton("tbRelogin", QStringLiteral("重新登陆"), kRelogin, "relogin");
   addButton("tbExit", QStringLiteral("退出系统"), kExit, "exit");
@@ -317,23 +329,36 @@ QAction* TfrmMain::toolButton(int tag) const {
 
 // ---------------------------------------------------------------- background
 
+// The picture config.ini names, if it can be read; otherwise the built-in one.
 void TfrmMain::loadPicture() {
-  picture_ = MainFrmArt::background();
+  ownPicture_ = QImage();
   QString path = MyFun::readIni("System", "Picture", QString()).trimmed();
   if (path.isEmpty()) return;
   QFileInfo fi(path);
   if (!fi.exists()) fi.setFile(MyFun::programDir() + path);
   if (!fi.isFile()) return;
-  QPixmap own(fi.absoluteFilePath());
-  if (!own.isNull()) picture_ = own;
+  ownPicture_.load(fi.absoluteFilePath());
 }
 
 // The picture covers the document area (the client area less the tool area
-// and the status bar), stretched to its size.
+// and the status bar), stretched to its size in the screen's own pixels. The
+// built-in drawing is drawn afresh at that size, so it stays sharp.
 void TfrmMain::placePicture() {
   const QSize size = mdi_->viewport()->size();
-  if (size.isEmpty() || picture_.isNull()) return;
-  mdi_->setBackground(QBrush(picture_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+  if (size.isEmpty()) return;
+  const qreal ratio = mdi_->viewport()->devicePixelRatioF();
+  const QSize pixels = size * ratio;
+  QImage picture;
+  if (ownPicture_.isNull()) {
+    QImageReader builtIn(kBuiltInBackground);
+    builtIn.setScaledSize(pixels);
+    picture = builtIn.read();
+  } else {
+    picture = ownPicture_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (picture.isNull()) return;
+  picture.setDevicePixelRatio(ratio);
+  mdi_->setBackground(QBrush(QPixmap::fromImage(picture)));
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {

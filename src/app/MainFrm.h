@@ -1,7 +1,7 @@
 #pragma once
 #include <QList>
 #include <QMainWindow>
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 
 class QAction;
@@ -31,7 +31,6 @@ class TfrmMain : public QMainWindow {
   QAction* menuItem(int tag) const;    // nullptr when no menu item has it
   QAction* toolButton(int tag) const;  // nullptr when no button has it
   QList<QMenu*> topMenus() const { return topMenus_; }
-  QPixmap backgroundPicture() const { return picture_; }
   QString statusText(int panel) const;  // panels 0, 1 and 2
 
   // Hides separators at the top, doubled or at the bottom, and the menu
@@ -51,7 +50,7 @@ class TfrmMain : public QMainWindow {
 
  private:
   QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int tag);
-  QAction* addButton(const QString& name, const QString& caption, int tag, const QString& picture = QString());
+  QAction* addButton(const QString& name, const QString& caption, int tag, const QString& icon);
   void buildMenus();
   void buildToolBar();
   void buildStatusBar();
@@ -80,7 +79,7 @@ class TfrmMain : public QMainWindow {
   QAction* windowListSeparator_ = nullptr;
   QList<QAction*> windowListItems_;
   QLabel* panels_[3] = {};
-  QPixmap picture_;
+  QImage ownPicture_;  // config.ini's picture; none: the built-in one
   QList<QPointer<QToolBar>> childBars_;
   QTimer* reloginTimer_;
   int reloginDelayMs_ = 2000;

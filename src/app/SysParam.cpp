@@ -14,6 +14,7 @@
 #include "toolkit/EnterAsTab.h"
 #include "toolkit/FieldRow.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/Guard.h"
 
 namespace {
 constexpr int kOrgPid = 8;
@@ -71,7 +72,7 @@ TfrmSysParam::TfrmSysParam(QWidget* parent) : QDialog(parent) {
   btnSave->setObjectName("btnSave");
   btnCancel = new QPushButton(QStringLiteral("取消"), this);
   btnCancel->setObjectName("btnCancel");
-  connect(btnSave, &QPushButton::clicked, this, &TfrmSysParam::save);
+  Guard::connect(btnSave, &QPushButton::clicked, this, &TfrmSysParam::save);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

@@ -4,12 +4,9 @@
 // cumulative withholding of income tax, and three calculated months before
 // the current one), so that a newcomer can walk through a month's pay at
 // once. Never overwrites.
-#include <QCoreApplication>
 #include <QDate>
-#include <QDir>
-#include <QFileInfo>
-#include <cstdio>
 
+#include "app/DatabaseTool.h"
 #include "common/MyFun.h"
 #include "payroll/SalaryMonth.h"
 #include "store/Schema.h"
@@ -269,23 +266,5 @@ void fill(Connection& db, const QDate& today) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DATABASE\n", argv[0]);
-    return 2;
-  }
-  QString path = QString::fromLocal8Bit(argv[1]);
-  if (QFileInfo::exists(path)) return 0;
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  try {
-    Schema::createDatabase(path);
-    Connection db;
-    db.open(path);
-    fill(db, QDate::currentDate());
-  } catch (const std::exception& e) {
-    QFile::remove(path);
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
-  return 0;
+  return runDatabaseTool(argc, argv, [](Connection& db) { fill(db, QDate::currentDate()); });
 }

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QVBoxLayout>
-#include <xlsxwriter.h>
 
 #include "app/MainDM.h"
 #include "common/ErrorText.h"
@@ -19,6 +18,7 @@
 #include "toolkit/FileDialog.h"
 #include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/Workbook.h"
 
 namespace {
 const QStringList kTitles = {"序号", "姓名", "银行帐号", "身份证号", "金额", "备注"};
@@ -75,23 +75,13 @@ bool writeCsv(const GzBank::Payment& pay, bool gb18030, const QString& path, int
 }
 
 bool writeXlsx(const GzBank::Payment& pay, const QString& tmpPath, int year, int month, QString* error) {
-  lxw_workbook* wb = workbook_new(QFile::encodeName(tmpPath).constData());
-  if (!wb) {
-    if (error) *error = "无法创建文件";
-    return false;
-  }
-  lxw_worksheet* ws = workbook_add_worksheet(wb, "银行代发");
-  lxw_format* head = workbook_add_format(wb);
-  format_set_bold(head);
-  format_set_align(head, LXW_ALIGN_CENTER);
-  // Account and ID numbers are text: as numbers they would lose digits.
-  lxw_format* text = workbook_add_format(wb);
-  format_set_num_format(text, "@");
-  lxw_format* amount = workbook_add_format(wb);
-  format_set_num_format(amount, "0.00");
-  lxw_format* totalAmount = workbook_add_format(wb);
-  format_set_num_format(totalAmount, "0.00");
-  format_set_bold(totalAmount);
+  Workbook wb(tmpPath);
+  if (!wb.isOpen()) return wb.close(error);
+  lxw_worksheet* ws = wb.addSheet(QStringLiteral("银行代发"));
+  lxw_format* head = wb.heading();
+  lxw_format* text = wb.text();  // account and ID numbers: as numbers they would lose digits
+  lxw_format* amount = wb.numberFormat(QStringLiteral("0.00"));
+  lxw_format* totalAmount = wb.numberFormat(QStringLiteral("0.00"), true);
   const double widths[] = {6, 10, 24, 22, 12, 16};
   for (int c = 0; c < kTitles.size(); ++c) {
     worksheet_set_column(ws, c, c, widths[c], c == 2 || c == 3 ? text : nullptr);
@@ -111,12 +101,7 @@ bool writeXlsx(const GzBank::Payment& pay, const QString& tmpPath, int year, int
   worksheet_write_string(ws, row, 1, QString("共%1人").arg(pay.rows.size()).toUtf8().constData(), head);
   worksheet_write_number(ws, row, 4, pay.total, totalAmount);
   worksheet_freeze_panes(ws, 1, 0);
-  const lxw_error rc = workbook_close(wb);
-  if (rc != LXW_NO_ERROR) {
-    if (error) *error = QString::fromUtf8(lxw_strerror(rc));
-    return false;
-  }
-  return true;
+  return wb.close(error);
 }
 }  // namespace
 

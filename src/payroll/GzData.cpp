@@ -26,6 +26,7 @@
 #include "toolkit/DataGrid.h"
 #include "toolkit/FrozenColumns.h"
 #include "toolkit/MonthPicker.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/Setup.h"
 
@@ -133,7 +134,7 @@ TfrmGzData::~TfrmGzData() { qryGs.close(); }
 QAction* TfrmGzData::addButton(const char* name, const QString& text, QStyle::StandardPixmap icon,
                                void (TfrmGzData::*handler)()) {
   QAction* a = addTool(name, text, icon);
-  connect(a, &QAction::triggered, this, handler);
+  Guard::connect(a, &QAction::triggered, this, handler);
   return a;
 }
 
@@ -175,7 +176,7 @@ bool TfrmGzData::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edtMonth && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      btnLoadClick();
+      if (!Guard::run(this, [this] { btnLoadClick(); })) return true;
       if (isLoaded() && !tmp.isEmpty()) {
         grid->setFocus(Qt::TabFocusReason);
         grid->setCurrentCell(0, grid->firstEditableColumn());

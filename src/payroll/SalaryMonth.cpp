@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "common/MyFun.h"
 #include "payroll/ExParser.h"
@@ -283,15 +284,29 @@ struct ResolvedText {
 
 }  // namespace
 
-void calculate(Connection& db, int year, int month, const QVector<Formula>& formulas, DataSet& sheet,
-               const SheetLayout& layout) {
-  if (!sheet.isActive() || sheet.isEmpty()) return;
-  const int itemCount = sheet.fieldCount() - layout.firstItem;
+SalaryTable::SalaryTable(QStringList items, QStringList employees)
+    : items_(std::move(items)),
+      employees_(std::move(employees)),
+      values_(size_t(items_.size()) * size_t(employees_.size()), 0.0),
+      empty_(values_.size(), true) {}
+
+void SalaryTable::setValue(int row, int item, double value) {
+  values_[index(row, item)] = value;
+  empty_[index(row, item)] = false;
+}
+
+void SalaryTable::clear(int row, int item) {
+  values_[index(row, item)] = 0;
+  empty_[index(row, item)] = true;
+}
+
+QVector<int> calculate(Connection& db, int year, int month, const QVector<Formula>& formulas, SalaryTable& table) {
+  const int itemCount = table.itemCount();
 
   // Item names as written and in lower case -> index among the items.
   QHash<QString, int> itemIndex;
   for (int i = 0; i < itemCount; ++i) {
-    const QString& name = sheet.fieldDef(layout.firstItem + i).name;
+    const QString& name = table.items()[i];
     itemIndex.insert(name, i);
     itemIndex.insert(name.toLower(), i);
   }
@@ -308,17 +323,16 @@ void calculate(Connection& db, int year, int month, const QVector<Formula>& form
     return t.get();
   };
   struct Rule {
-    int field;
     int item;
     ResolvedText* con;
     ResolvedText* gs;
   };
   QVector<Rule> rules;
   for (int i = 0; i < itemCount; ++i) {
-    const QString& name = sheet.fieldDef(layout.firstItem + i).name;
+    const QString& name = table.items()[i];
     for (const Formula& formula : formulas) {
       if (formula.target.compare(name, Qt::CaseInsensitive) != 0) continue;
-      if (ResolvedText* gs = textFor(formula.gs)) rules.append({layout.firstItem + i, i, textFor(formula.con), gs});
+      if (ResolvedText* gs = textFor(formula.gs)) rules.append({i, textFor(formula.con), gs});
       break;  // only the first formula of a target counts
     }
   }
@@ -430,41 +444,72 @@ void calculate(Connection& db, int year, int month, const QVector<Formula>& form
     }
   };
 
+  for (int row = 0; row < table.rowCount(); ++row) {
+    const QString& wkcode = table.employees()[row];
+    for (int i = 0; i < itemCount; ++i) items[i] = table.value(row, i);
+    if (readsPieceWork) piece = pieces.of(wkcode);
+    if (readsPayType) payType = payTypes.value(wkcode);
+    if (readsStoredMonths) stored.setEmployee(wkcode);
+    for (const Rule& r : rules) {
+      double condition = 0, value = 0;
+      const bool applies = !r.con || (evaluate(*r.con, condition) && condition == 1.0);
+      if (evaluate(*r.gs, value)) {
+        if (!applies) continue;
+        value = MyFun::roundTo(2, value);
+        table.setValue(row, r.item, value);
+        items[r.item] = value;
+      } else {
+        table.clear(row, r.item);
+        items[r.item] = 0;
+      }
+    }
+  }
+  QVector<int> targets;
+  for (const Rule& r : rules) targets.append(r.item);
+  return targets;
+}
+
+void calculate(Connection& db, int year, int month, const QVector<Formula>& formulas, DataSet& sheet,
+               const SheetLayout& layout) {
+  if (!sheet.isActive() || sheet.isEmpty()) return;
+  QStringList items, employees;
+  for (int f = layout.firstItem; f < sheet.fieldCount(); ++f) items << sheet.fieldDef(f).name;
+  for (int r = 0; r < sheet.recordCount(); ++r) employees << sheet.valueAt(r, layout.wkcode).toString();
+  SalaryTable table(items, employees);
+  for (int r = 0; r < table.rowCount(); ++r) {
+    for (int i = 0; i < table.itemCount(); ++i) {
+      const QVariant v = sheet.valueAt(r, layout.firstItem + i);
+      if (v.isNull()) continue;
+      try {
+        table.setValue(r, i, MyFun::toNumber(v));
+      } catch (const ConvertError&) {
+        table.setValue(r, i, std::numeric_limits<double>::quiet_NaN());
+      }
+    }
+  }
+
+  const SalaryTable before = table;
+  const QVector<int> targets = calculate(db, year, month, formulas, table);
+
+  // Only what the calculation changed goes back: a cell a condition passed
+  // over keeps what it held, words included.
+  auto changed = [&](int r, int i) {
+    if (table.isEmpty(r, i) != before.isEmpty(r, i)) return true;
+    const double now = table.value(r, i), then = before.value(r, i);
+    return !(now == then || (std::isnan(now) && std::isnan(then)));
+  };
   sheet.disableControls();
   try {
-    for (sheet.first(); !sheet.eof(); sheet.next()) {
-      const int row = sheet.recNo();
-      const QString wkcode = sheet.valueAt(row, layout.wkcode).toString();
-      for (int i = 0; i < itemCount; ++i) {
-        try {
-          items[i] = MyFun::toNumber(sheet.valueAt(row, layout.firstItem + i));
-        } catch (const ConvertError&) {
-          items[i] = std::numeric_limits<double>::quiet_NaN();
-        }
-      }
-      if (readsPieceWork) piece = pieces.of(wkcode);
-      if (readsPayType) payType = payTypes.value(wkcode);
-      if (readsStoredMonths) stored.setEmployee(wkcode);
+    for (int r = 0; r < table.rowCount(); ++r) {
+      sheet.moveTo(r);  // the sheet has no beforePost: a move is never refused
       sheet.edit();
-      for (const Rule& r : rules) {
-        double condition = 0, value = 0;
-        const bool applies = !r.con || (evaluate(*r.con, condition) && condition == 1.0);
-        bool written = false;
-        if (evaluate(*r.gs, value)) {
-          if (!applies) continue;
-          value = MyFun::roundTo(2, value);
-          try {
-            sheet.setValueAt(r.field, value);
-            written = true;
-          } catch (...) {
-          }
-        }
-        if (written) {
-          items[r.item] = value;
-        } else {
-          sheet.setValueAt(r.field, QVariant());
-          items[r.item] = 0;
-        }
+      for (int i : targets) {
+        if (!changed(r, i)) continue;
+        const int field = layout.firstItem + i;
+        if (table.isEmpty(r, i))
+          sheet.setValueAt(field, QVariant());
+        else
+          sheet.setValueAt(field, table.value(r, i));
       }
       sheet.post();
     }
@@ -472,7 +517,7 @@ void calculate(Connection& db, int year, int month, const QVector<Formula>& form
     sheet.enableControls();
     throw;
   }
-  if (!sheet.isEmpty()) sheet.first();
+  sheet.first();
   sheet.enableControls();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QVector>
+#include <vector>
 
 class Connection;
 class DataSet;
@@ -69,13 +71,43 @@ struct SheetLayout {
 // The layout of a sheet read by load().
 inline SheetLayout sheetLayout() { return {4, 7}; }
 
-// Calculates every row of the sheet in item order: an item that is the
+// A month's sheet as the calculation sees it: per row the employee, per item
+// a number. A cell holding words is NaN (a formula reading it fails); an
+// empty cell reads as 0.
+class SalaryTable {
+ public:
+  SalaryTable(QStringList items, QStringList employees);
+
+  const QStringList& items() const { return items_; }          // fnames, in item order
+  const QStringList& employees() const { return employees_; }  // wkcode per row
+  int rowCount() const { return int(employees_.size()); }
+  int itemCount() const { return int(items_.size()); }
+
+  double value(int row, int item) const { return values_[index(row, item)]; }
+  bool isEmpty(int row, int item) const { return empty_[index(row, item)]; }
+  void setValue(int row, int item, double value);
+  void clear(int row, int item);  // empty
+
+ private:
+  size_t index(int row, int item) const { return size_t(row) * size_t(items_.size()) + size_t(item); }
+  QStringList items_;
+  QStringList employees_;
+  std::vector<double> values_;
+  std::vector<bool> empty_;
+};
+
+// Calculates every row of the table in item order: an item that is the
 // target of a formula (the first one counts) gets its value rounded to two
 // decimals when the condition holds, keeps its value when it does not, and
 // becomes empty when the formula fails. A formula reads earlier items with
 // their new values and later ones with their values from before. What the
 // formulas read besides the row (piece-work sums, pay types, stored months,
-// the withholding table) is read with one query each for the whole sheet.
+// the withholding table) is read with one query each for the whole table.
+// Returns the items that are targets of formulas (only those can change).
+QVector<int> calculate(Connection& db, int year, int month, const QVector<Formula>& formulas, SalaryTable& table);
+
+// The same over the salary window's sheet: its items become a table, and
+// the calculated items are written back into the sheet.
 void calculate(Connection& db, int year, int month, const QVector<Formula>& formulas, DataSet& sheet,
                const SheetLayout& layout);
 

@@ -18,6 +18,7 @@
 #include "piecework/JjDataMdy.h"
 #include "toolkit/Application.h"
 #include "toolkit/DataGrid.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/Setup.h"
 
@@ -128,17 +129,17 @@ TfrmJjData::TfrmJjData(QWidget* parent) : TChildWindow(parent) {
   layout->addWidget(grid);
   resize(900, 520);
 
-  connect(aQuery, &QAction::triggered, this, &TfrmJjData::btnQueryClick);
-  connect(aAppend, &QAction::triggered, this, &TfrmJjData::btnAppendClick);
-  connect(pAppend, &QAction::triggered, this, &TfrmJjData::btnAppendClick);
-  connect(aMdy, &QAction::triggered, this, &TfrmJjData::btnMdyClick);
-  connect(pMdy, &QAction::triggered, this, &TfrmJjData::btnMdyClick);
-  connect(grid, &QAbstractItemView::doubleClicked, this, &TfrmJjData::btnMdyClick);
-  connect(aDel, &QAction::triggered, this, &TfrmJjData::btnDelClick);
-  connect(pDel, &QAction::triggered, this, &TfrmJjData::btnDelClick);
-  connect(aPrint, &QAction::triggered, this, &TfrmJjData::btnPrintClick);
-  connect(aSetup, &QAction::triggered, this, &TfrmJjData::btnSetupClick);
-  connect(aExport, &QAction::triggered, this, &TfrmJjData::btnExportClick);
+  Guard::connect(aQuery, &QAction::triggered, this, &TfrmJjData::btnQueryClick);
+  Guard::connect(aAppend, &QAction::triggered, this, &TfrmJjData::btnAppendClick);
+  Guard::connect(pAppend, &QAction::triggered, this, &TfrmJjData::btnAppendClick);
+  Guard::connect(aMdy, &QAction::triggered, this, &TfrmJjData::btnMdyClick);
+  Guard::connect(pMdy, &QAction::triggered, this, &TfrmJjData::btnMdyClick);
+  Guard::connect(grid, &QAbstractItemView::doubleClicked, this, &TfrmJjData::btnMdyClick);
+  Guard::connect(aDel, &QAction::triggered, this, &TfrmJjData::btnDelClick);
+  Guard::connect(pDel, &QAction::triggered, this, &TfrmJjData::btnDelClick);
+  Guard::connect(aPrint, &QAction::triggered, this, &TfrmJjData::btnPrintClick);
+  Guard::connect(aSetup, &QAction::triggered, this, &TfrmJjData::btnSetupClick);
+  Guard::connect(aExport, &QAction::triggered, this, &TfrmJjData::btnExportClick);
   Import::setUpButton(aImport, [this] { btnImportClick(); }, [this] { JjDataImport::saveTemplate(this); });
   connect(aExit, &QAction::triggered, this, &QWidget::close);
 

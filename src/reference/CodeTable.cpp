@@ -14,6 +14,8 @@
 #include "store/DBFun.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/DataSet.h"
+#include "common/ErrorText.h"
+#include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
 TCodeTable::TCodeTable(const CodeTableMember& member, QWidget* parent)
@@ -59,11 +61,11 @@ TCodeTable::TCodeTable(const CodeTableMember& member, QWidget* parent)
   group_->setMinimumSize(gridWidth + 24, 300);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(btnAppend_, &QPushButton::clicked, this, &TCodeTable::btnAppendClick);
-  connect(btnMdy_, &QPushButton::clicked, this, &TCodeTable::btnMdyClick);
-  connect(btnDel_, &QPushButton::clicked, this, &TCodeTable::btnDelClick);
-  connect(btnSave_, &QPushButton::clicked, this, &TCodeTable::btnSaveClick);
-  connect(btnCancel_, &QPushButton::clicked, this, &TCodeTable::btnCancelClick);
+  Guard::connect(btnAppend_, &QPushButton::clicked, this, &TCodeTable::btnAppendClick);
+  Guard::connect(btnMdy_, &QPushButton::clicked, this, &TCodeTable::btnMdyClick);
+  Guard::connect(btnDel_, &QPushButton::clicked, this, &TCodeTable::btnDelClick);
+  Guard::connect(btnSave_, &QPushButton::clicked, this, &TCodeTable::btnSaveClick);
+  Guard::connect(btnCancel_, &QPushButton::clicked, this, &TCodeTable::btnCancelClick);
   connect(btnClose_, &QPushButton::clicked, this, &TCodeTable::close);
 
   ds_->setConnection(&db());
@@ -190,7 +192,7 @@ void TCodeTable::closeEvent(QCloseEvent* event) {
     try {
       posted = ds_->post();
     } catch (const std::exception& e) {
-      MsgBox::error(QString::fromUtf8(e.what()), QStringLiteral("错误"), this);
+      MsgBox::error(ErrorText::of(e), QStringLiteral("错误"), this);
     }
     if (!posted) {
       event->ignore();

@@ -90,7 +90,7 @@ TfrmJjgx::TfrmJjgx(QWidget* parent) : TChildWindow(parent) {
   Guard::connect(pmJjgx->addAction(QStringLiteral("修改工序")), &QAction::triggered, this, &TfrmJjgx::btnMdyClick);
   Guard::connect(pmJjgx->addAction(QStringLiteral("删除工序")), &QAction::triggered, this, &TfrmJjgx::btnDelClick);
   grid->setPopupMenu(pmJjgx);
-  connect(grid, &QAbstractItemView::doubleClicked, this, [this] { btnMdyClick(); });
+  Guard::connect(grid, &QAbstractItemView::doubleClicked, this, &TfrmJjgx::btnMdyClick);
 
   Guard::connect(btnAppend, &QAction::triggered, this, &TfrmJjgx::btnAppendClick);
   Guard::connect(btnMdy, &QAction::triggered, this, &TfrmJjgx::btnMdyClick);

@@ -182,13 +182,10 @@ void TfrmJjgxMdy::recalcPrices() {
   double p = price();
   int current = tmpSplit->recNo();
   tmpSplit->disableControls();
-  try {
-    for (tmpSplit->first(); !tmpSplit->eof(); tmpSplit->next()) {
-      tmpSplit->edit();
-      tmpSplit->setValue("price", MyFun::roundTo(4, p * tmpSplit->num("bl")));
-      if (!tmpSplit->post()) break;
-    }
-  } catch (const Abort&) {
+  for (bool moved = tmpSplit->first(); moved && !tmpSplit->eof(); moved = tmpSplit->next()) {
+    tmpSplit->edit();
+    tmpSplit->setValue("price", MyFun::roundTo(4, p * tmpSplit->num("bl")));
+    if (!tmpSplit->post()) break;
   }
   if (tmpSplit->state() == DataSet::Browse && !tmpSplit->isEmpty()) tmpSplit->moveTo(current);
   tmpSplit->enableControls();

@@ -113,7 +113,7 @@ TfrmWorker::TfrmWorker(QWidget* parent) : TChildWindow(parent) {
   Guard::connect(pmWorker->addAction(QStringLiteral("修改员工")), &QAction::triggered, this, &TfrmWorker::btnMdyClick);
   Guard::connect(pmWorker->addAction(QStringLiteral("删除员工")), &QAction::triggered, this, &TfrmWorker::btnDelClick);
   grid->setPopupMenu(pmWorker);
-  connect(grid, &QAbstractItemView::doubleClicked, this, [this] { btnMdyClick(); });
+  Guard::connect(grid, &QAbstractItemView::doubleClicked, this, &TfrmWorker::btnMdyClick);
 
   Guard::connect(btnAppend, &QAction::triggered, this, &TfrmWorker::btnAppendClick);
   Guard::connect(btnMdy, &QAction::triggered, this, &TfrmWorker::btnMdyClick);

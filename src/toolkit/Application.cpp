@@ -27,11 +27,13 @@ void Application::setUpLook() {
   QApplication::setFont(font);
 }
 
-// The last boundary, for an event handler of Qt's own that met an error;
-// the program's slots catch theirs through Guard.
+// A last net so that a clerk's program never ends on an error a handler
+// missed; the program's slots and handlers catch theirs through Guard, and
+// the test suite fails when anything arrives here.
 bool Application::notify(QObject* receiver, QEvent* event) {
   bool handled = false;
-  Guard::run(nullptr, [&] { handled = QApplication::notify(receiver, event); });
+  if (!Guard::run(nullptr, [&] { handled = QApplication::notify(receiver, event); }) && onEscapedError)
+    onEscapedError(receiver);
   return handled;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QApplication>
+#include <functional>
 
 // The program's application object: Chinese translations of Qt's own
 // dialogs, the "宋体" face (or the installed Song-style face standing in for
@@ -9,6 +10,10 @@ class Application : public QApplication {
  public:
   Application(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
+
+  // Told of every error that reached notify(): each is a handler that should
+  // have caught it at its own boundary. The test suite fails on it.
+  static inline std::function<void(QObject* receiver)> onEscapedError;
 
   static void setUpLook();
 };

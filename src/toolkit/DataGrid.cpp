@@ -332,10 +332,8 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
   if (index.row() >= ds->recordCount()) return false;
   const GridColumn& c = grid_->columns_[index.column()];
   try {
-    if (ds->recNo() != index.row()) ds->moveTo(index.row());
+    if (ds->recNo() != index.row() && !ds->moveTo(index.row())) return false;
     ds->setValue(c.field, value);
-  } catch (const Abort&) {
-    return false;
   } catch (const std::exception& e) {
     MsgBox::error(ErrorText::of(e), QStringLiteral("错误"), grid_);
     return false;
@@ -508,7 +506,6 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
   if (syncing_ || !ds_ || !current.isValid() || current.row() == ds_->recNo()) return;
   try {
     ds_->moveTo(current.row());
-  } catch (const Abort&) {
   } catch (const std::exception& e) {
     MsgBox::error(ErrorText::of(e), QStringLiteral("错误"), this);
   }
@@ -522,9 +519,7 @@ bool DataGrid::appendRow() {
   if (!ds_ || readOnly_ || !ds_->isActive()) return false;
   if (ds_->state() == DataSet::Insert && !ds_->modified()) return false;
   try {
-    ds_->append();
-  } catch (const Abort&) {
-    return false;
+    if (!ds_->append()) return false;
   } catch (const std::exception& e) {
     MsgBox::error(ErrorText::of(e), QStringLiteral("错误"), this);
     return false;

@@ -171,53 +171,58 @@ void DataSet::setCurrent(int row) {
   if (afterScroll && !disabled_) afterScroll(*this);
 }
 
-void DataSet::moveTo(int row) {
-  if (isEmpty()) return;
+bool DataSet::moveTo(int row) {
+  if (isEmpty()) return true;
   row = qBound(0, row, rows_.size() - 1);
   if (row != cur_ && isEditing()) {
     // a row left untouched after append or edit is dropped, not written
     if (modified_) {
-      if (!post()) throw Abort();
+      if (!post()) return false;
     } else {
       int before = rows_.size();
       cancel();
       if (rows_.size() < before && row >= rows_.size()) row = rows_.size() - 1;
-      if (row < 0) return;
+      if (row < 0) return true;
     }
   }
   setCurrent(row);
+  return true;
 }
 
-void DataSet::first() {
-  moveTo(0);
+bool DataSet::first() {
+  if (!moveTo(0)) return false;
   bof_ = true;
   eof_ = isEmpty();
+  return true;
 }
 
-void DataSet::last() {
-  moveTo(rows_.size() - 1);
+bool DataSet::last() {
+  if (!moveTo(rows_.size() - 1)) return false;
   eof_ = true;
   bof_ = isEmpty();
+  return true;
 }
 
-void DataSet::next() {
+bool DataSet::next() {
   if (cur_ + 1 < rows_.size()) {
-    moveTo(cur_ + 1);
+    if (!moveTo(cur_ + 1)) return false;
     eof_ = false;
   } else {
     eof_ = true;
   }
   bof_ = false;
+  return true;
 }
 
-void DataSet::prior() {
+bool DataSet::prior() {
   if (cur_ > 0) {
-    moveTo(cur_ - 1);
+    if (!moveTo(cur_ - 1)) return false;
     bof_ = false;
   } else {
     bof_ = true;
   }
   eof_ = false;
+  return true;
 }
 
 // ---------------------------------------------------------------- values
@@ -318,11 +323,11 @@ void DataSet::setState(State s) {
   if (!disabled_) emit stateChanged();
 }
 
-void DataSet::append() {
+bool DataSet::append() {
   if (!isActive()) throw StoreError("dataset is not open");
   if (isEditing()) {
     if (modified_) {
-      if (!post()) throw Abort();
+      if (!post()) return false;
     } else {
       cancel();
     }
@@ -345,6 +350,7 @@ void DataSet::append() {
     }
     inNewRecord_ = false;
   }
+  return true;
 }
 
 void DataSet::edit() {
@@ -411,10 +417,7 @@ bool DataSet::locate(const QString& field, const QVariant& value) {
     const QVariant v = rows_.value(r, f);
     bool same = (v.isNull() && wanted.isNull()) ||
                 (!v.isNull() && !wanted.isNull() && v.toString() == wanted.toString());
-    if (same) {
-      moveTo(r);
-      return true;
-    }
+    if (same) return moveTo(r);
   }
   return false;
 }

@@ -10,13 +10,6 @@
 #include "store/Store.h"
 #include "toolkit/RowStore.h"
 
-// Raised when a move or post was refused by beforePost, which has already
-// told the user why; the general error box stays silent for it.
-class Abort : public std::exception {
- public:
-  const char* what() const noexcept override { return "operation aborted"; }
-};
-
 struct FieldDef {
   QString name;
   FieldType type = FieldType::String;
@@ -29,8 +22,10 @@ struct FieldDef {
 // that table at once (setTable, open).
 //
 // Moving to another row while editing posts first. beforePost may refuse a
-// post (it shows its own message and returns false); onNewRecord fills a
-// freshly appended row; onFieldChange follows every value set.
+// post (it shows its own message and returns false); a move or append whose
+// post was refused returns false and leaves the set on its row, still being
+// edited. onNewRecord fills a freshly appended row; onFieldChange follows
+// every value set.
 class DataSet : public QObject {
   Q_OBJECT
  public:
@@ -79,11 +74,13 @@ class DataSet : public QObject {
   int recNo() const { return cur_; }  // -1 when empty
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
-  void first();
-  void last();
-  void next();
-  void prior();
-  void moveTo(int row);  // posts a pending edit first; throws when it is refused
+  // Each false when the pending edit's post was refused: nothing moved and,
+  // for next() and prior(), eof() and bof() are as they were.
+  bool first();
+  bool last();
+  bool next();
+  bool prior();
+  bool moveTo(int row);  // posts a pending edit first
 
   int fieldCount() const { return fields_.size(); }
   const FieldDef& fieldDef(int i) const { return fields_[i]; }
@@ -104,13 +101,14 @@ class DataSet : public QObject {
   // The same by field index, for loops over many rows and fields.
   void setValueAt(int field, const QVariant& value);
 
-  void append();
+  bool append();  // false when the pending edit's post was refused
   void edit();
   // false when beforePost refused; throws StoreError when the store refused
   // (the row stays in its edit state).
   bool post();
   void cancel();
   void remove();  // deletes the current row (from the table too)
+  // false when no row holds the value or the move to it was refused
   bool locate(const QString& field, const QVariant& value);
 
   // While disabled, views are not told of each change; enabling resets them.

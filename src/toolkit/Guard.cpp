@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "common/ErrorText.h"
-#include "toolkit/DataSet.h"
 #include "toolkit/MsgBox.h"
 
 namespace Guard {
@@ -12,7 +11,6 @@ bool run(QWidget* parent, const std::function<void()>& work) {
   try {
     work();
     return true;
-  } catch (const Abort&) {
   } catch (const std::exception& e) {
     MsgBox::error(ErrorText::of(e), QStringLiteral("错误"), parent);
   } catch (...) {

@@ -6,8 +6,7 @@ class QWidget;
 
 // The boundary of a slot: no exception leaves it into Qt. An error the work
 // meets (a refusal of the store, a text that is not a number, running out of
-// memory) is shown over the window as "错误", in words for the clerk; a
-// refused row move (Abort) has already said why and stays silent.
+// memory) is shown over the window as "错误", in words for the clerk.
 namespace Guard {
 
 // Runs the work; false when it ended in an error that was shown.

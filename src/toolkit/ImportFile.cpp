@@ -7,10 +7,10 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <cmath>
-#include <xlsxwriter.h>
 #include <zip.h>
 
 #include "toolkit/FileDialog.h"
+#include "toolkit/Workbook.h"
 
 namespace {
 
@@ -564,19 +564,12 @@ bool writeWorkbook(const QString& path, const QStringList& titles, const QVector
   return FileDialog::replaceFile(
       path,
       [&](const QString& tmpPath, QString* why) {
-        lxw_workbook* wb = workbook_new(QFile::encodeName(tmpPath).constData());
-        if (!wb) {
-          *why = QStringLiteral("无法创建文件");
-          return false;
-        }
-        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-        lxw_format* head = workbook_add_format(wb);
-        format_set_bold(head);
-        format_set_align(head, LXW_ALIGN_CENTER);
-        lxw_format* asText = workbook_add_format(wb);
-        format_set_num_format(asText, "@");
-        lxw_format* asDate = workbook_add_format(wb);
-        format_set_num_format(asDate, "yyyy-mm-dd");
+        Workbook wb(tmpPath);
+        if (!wb.isOpen()) return wb.close(why);
+        lxw_worksheet* ws = wb.addSheet();
+        lxw_format* head = wb.heading();
+        lxw_format* asText = wb.text();
+        lxw_format* asDate = wb.numberFormat(QStringLiteral("yyyy-mm-dd"));
 
         for (int c = 0; c < titles.size(); ++c) {
           // a column that starts with text is text, so codes typed later keep their zeros
@@ -614,11 +607,7 @@ bool writeWorkbook(const QString& path, const QStringList& titles, const QVector
           }
         }
         worksheet_freeze_panes(ws, 1, 0);
-        if (workbook_close(wb) != LXW_NO_ERROR) {
-          *why = QStringLiteral("无法写入文件");
-          return false;
-        }
-        return true;
+        return wb.close(why);
       },
       error);
 }

@@ -13,6 +13,7 @@
 
 #include "toolkit/FileDialog.h"
 #include "toolkit/MsgBox.h"
+#include "toolkit/Guard.h"
 
 namespace {
 const QString kRefused = QStringLiteral("不导入");
@@ -101,8 +102,8 @@ TfrmImport::TfrmImport(QWidget* parent)
   resize(1000, 600);
 
   connect(chkRefused, &QCheckBox::toggled, this, [this] { fill(); });
-  connect(btnImport, &QPushButton::clicked, this, &TfrmImport::btnImportClick);
-  connect(btnSaveRefused, &QPushButton::clicked, this, &TfrmImport::btnSaveRefusedClick);
+  Guard::connect(btnImport, &QPushButton::clicked, this, &TfrmImport::btnImportClick);
+  Guard::connect(btnSaveRefused, &QPushButton::clicked, this, &TfrmImport::btnSaveRefusedClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -12,11 +12,11 @@
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <utility>
-#include <xlsxwriter.h>
 
 #include "common/MyFun.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/FileDialog.h"
+#include "toolkit/Workbook.h"
 #include "toolkit/MsgBox.h"
 
 namespace {
@@ -91,18 +91,6 @@ class WidthKeeper : public QObject {
   QList<int> resized_;
 };
 
-// The grid's display formats ("0.00", "#,##0.00") are Excel number formats
-// as they stand.
-lxw_format* numberFormat(lxw_workbook* wb, QHash<QString, lxw_format*>& cache, const QString& pattern) {
-  if (pattern.isEmpty()) return nullptr;
-  auto it = cache.find(pattern);
-  if (it != cache.end()) return it.value();
-  lxw_format* f = workbook_add_format(wb);
-  format_set_num_format(f, pattern.toUtf8().constData());
-  cache.insert(pattern, f);
-  return f;
-}
-
 // Excel sheet names: at most 31 characters, none of []:*?/\.
 QString sheetNameFor(const QString& heading) {
   QString name = heading;
@@ -132,26 +120,17 @@ void showDialog(QWidget* parent, const QString& section, DataGrid* grid) {
 
 namespace {
 bool writeWorkbook(DataGrid* grid, const QString& tmpPath, const Setup::ExportInfo& info, QString* error) {
-  auto fail = [error](const QString& why) {
-    if (error) *error = why;
-    return false;
-  };
-  const QByteArray tmpName = QFile::encodeName(tmpPath);
-  lxw_workbook* wb = workbook_new(tmpName.constData());
-  if (!wb) return fail(QStringLiteral("无法创建文件"));
-  const QByteArray sheetName = sheetNameFor(info.heading).toUtf8();
-  lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName.isEmpty() ? nullptr : sheetName.constData());
-  lxw_format* head = workbook_add_format(wb);
-  format_set_bold(head);
-  format_set_align(head, LXW_ALIGN_CENTER);
-  QHash<QString, lxw_format*> formats;
+  Workbook wb(tmpPath);
+  if (!wb.isOpen()) return wb.close(error);
+  lxw_worksheet* ws = wb.addSheet(sheetNameFor(info.heading));
+  lxw_format* head = wb.heading();
 
   const QVector<int> cols = grid->visibleColumns();
   DataSet* ds = grid->dataSet();
   const int rows = ds ? ds->recordCount() : 0;
   int top = 0;  // the row of the column titles
   if (!info.heading.isEmpty()) {
-    lxw_format* title = workbook_add_format(wb);
+    lxw_format* title = wb.add();
     format_set_bold(title);
     format_set_font_size(title, 14);
     format_set_align(title, LXW_ALIGN_CENTER);
@@ -177,7 +156,7 @@ bool writeWorkbook(DataGrid* grid, const QString& tmpPath, const Setup::ExportIn
       const QVariant v = grid->cellValue(r, cols[c]);
       if (v.isNull() || !v.isValid()) continue;
       if (!col.displayText && isNumberValue(v)) {
-        worksheet_write_number(ws, row, c, v.toDouble(), numberFormat(wb, formats, col.displayFormat));
+        worksheet_write_number(ws, row, c, v.toDouble(), wb.numberFormat(col.displayFormat));
       } else {
         const QByteArray text = grid->cellText(r, cols[c]).toUtf8();
         if (!text.isEmpty()) worksheet_write_string(ws, row, c, text.constData(), nullptr);
@@ -185,9 +164,7 @@ bool writeWorkbook(DataGrid* grid, const QString& tmpPath, const Setup::ExportIn
     }
   }
   worksheet_freeze_panes(ws, top + 1, 0);
-  const lxw_error rc = workbook_close(wb);
-  if (rc != LXW_NO_ERROR) return fail(QString::fromUtf8(lxw_strerror(rc)));
-  return true;
+  return wb.close(error);
 }
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDirIterator>
+#include <QIcon>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -304,14 +306,18 @@ TEST(MainFrm, BackgroundPictureFromConfigOrBuiltIn) {
     EXPECT_EQ(b.texture().size(), w.mdiArea()->viewport()->size());
     return b.texture().toImage().pixelColor(0, 0);
   };
+  const QColor sky(0xe6, 0xf3, 0xef);  // the built-in drawing's top edge
+  auto near = [](const QColor& a, const QColor& b) {
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) <= 6;
+  };
   {
     TfrmMain w;
-    EXPECT_NE(topLeft(w), QColor(Qt::red));
+    EXPECT_TRUE(near(topLeft(w), sky)) << topLeft(w).name().toStdString();
   }
   MyFun::writeIni("System", "Picture", p.dir() + "missing.png");
   {
     TfrmMain w;
-    EXPECT_NE(topLeft(w), QColor(Qt::red));
+    EXPECT_TRUE(near(topLeft(w), sky)) << topLeft(w).name().toStdString();
   }
   MyFun::writeIni("System", "Picture", own);
   {
@@ -321,6 +327,34 @@ TEST(MainFrm, BackgroundPictureFromConfigOrBuiltIn) {
     QApplication::processEvents();
     EXPECT_EQ(w.mdiArea()->background().texture().size(), w.mdiArea()->viewport()->size());
   }
+}
+
+// The toolbar pictures and the program's icon are SVG drawings: without
+// Qt's SVG plugins they would come out blank, so each must draw at every
+// toolbar size, on plain and double-density screens.
+TEST(MainFrm, EveryIconDrawsAtToolbarSizes) {
+  TestProgram p;
+  TfrmMain w;
+  QStringList icons;
+  for (QDirIterator it(QStringLiteral(":/icons")); it.hasNext();) icons << it.next();
+  int buttons = 0;
+  for (QAction* a : w.toolBar()->actions()) buttons += a->isSeparator() ? 0 : 1;
+  EXPECT_EQ(icons.size(), buttons + 1) << "one for each button and the program's own";
+
+  for (const QString& path : icons) {
+    const QIcon icon(path);
+    ASSERT_FALSE(icon.isNull()) << path.toStdString();
+    for (int size : {16, 24, 32})
+      for (qreal ratio : {1.0, 2.0}) {
+        const QImage image = icon.pixmap(QSize(size, size), ratio).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size) * ratio) << path.toStdString();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+          for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        EXPECT_GT(inked, image.width() * image.height() / 5) << path.toStdString() << " at " << size << "x" << ratio;
+      }
+  }
+  EXPECT_FALSE(QApplication::windowIcon().pixmap(32, 32).isNull());
 }
 
 TEST(MainFrm, ReloginReplacesTheSessionAndRegatesAfterAPause) {

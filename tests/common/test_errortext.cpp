@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <new>
+#include <utility>
 
 #include "common/ErrorText.h"
 #include "common/MyFun.h"
 #include "store/Store.h"
+#include "toolkit/Application.h"
 #include "toolkit/MsgBox.h"
 
 // What the store says, and what the clerk reads.
@@ -44,8 +46,13 @@ class Throwing : public QObject {
 TEST(ErrorText, TheGeneralErrorBoxSpeaksChinese) {
   MsgBox::Recorder rec;
   Throwing target;
+  // the suite fails on any error reaching the last net; this one is sent there on purpose
+  int escaped = 0;
+  auto failOnEscape = std::exchange(Application::onEscapedError, [&](QObject*) { ++escaped; });
   QEvent e(QEvent::User);
   QApplication::sendEvent(&target, &e);
+  Application::onEscapedError = failOnEscape;
+  EXPECT_EQ(escaped, 1);
   EXPECT_EQ(rec.texts(), QStringList{"数据正被其他记录使用，或引用的数据不存在"});
   EXPECT_EQ(rec.shown.value(0).caption, "错误");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "payroll/SalaryMonth.h"
@@ -125,6 +126,29 @@ TEST_F(SalaryMonthRules, LoadStopsAtWordsInATextItem) {
   } catch (const ConvertError& e) {
     EXPECT_STREQ(e.what(), "员工 0002 的“基本工资”为“病假”，不是数值，本月无法调出");
   }
+}
+
+// The calculation over a plain table of numbers, as a batch tool would call
+// it: no sheet, no window.
+TEST_F(SalaryMonthRules, CalculatesAPlainTableOfNumbers) {
+  const double words = std::numeric_limits<double>::quiet_NaN();
+  SalaryMonth::SalaryTable table({"f1", "f2", "f3", "f4"}, {"0001", "0002", "0003"});
+  const double input[3][2] = {{1000.005, 200}, {words, 300}, {2500, 0}};
+  for (int r = 0; r < 3; ++r)
+    for (int i = 0; i < 2; ++i) table.setValue(r, i, input[r][i]);
+  table.setValue(2, 3, 7);
+  const QVector<SalaryMonth::Formula> formulas = {
+      {"F3", "f1+f2", ""},          // any letter case names the target
+      {"f4", "f3*0.1", "f1>2000"},  // the condition passes over the others: f4 keeps its value
+      {"f3", "0", ""},              // a second formula of a target does not count
+  };
+  const QVector<int> targets = SalaryMonth::calculate(env->db(), 2026, 4, formulas, table);
+  EXPECT_EQ(targets, QVector<int>({2, 3}));
+  EXPECT_EQ(table.value(0, 2), 1200.01);  // rounded to two decimals, half away from zero
+  EXPECT_TRUE(table.isEmpty(0, 3));       // never set, condition not met
+  EXPECT_TRUE(table.isEmpty(1, 2));       // words in f1: the formula fails, f3 becomes empty
+  EXPECT_EQ(table.value(2, 2), 2500);
+  EXPECT_EQ(table.value(2, 3), 250);  // reads f3 as just calculated
 }
 
 }  // namespace

@@ -300,7 +300,9 @@ TEST_F(CodeTable, MovingPastTheLastRowAppendsWithTheDefaultCode) {
 TEST_F(CodeTable, AWidthThatIsNoNumberAddsNoRow) {
   setWidth(1, "abc");
   auto* w = open<TfrmJjgz>();
-  EXPECT_ANY_THROW(w->findChild<QPushButton*>("btnAppend")->click());
+  w->findChild<QPushButton*>("btnAppend")->click();
+  ASSERT_EQ(msgs.shown.size(), 1);
+  EXPECT_EQ(msgs.shown[0].caption, "错误");
   EXPECT_EQ(ds()->recordCount(), 0);
   EXPECT_EQ(ds()->state(), DataSet::Browse);
 }

@@ -56,7 +56,9 @@ TEST(DataSet, BeforePostRefusesAndUntouchedNewRowsAreDropped) {
   EXPECT_EQ(t.ds.recordCount(), 2);
   t.ds.append();
   t.ds.setValue("gzcode", "10");
-  EXPECT_THROW(t.ds.first(), Abort);  // refused: the row stays being inserted
+  EXPECT_FALSE(t.ds.first());  // refused: the row stays being inserted
+  EXPECT_FALSE(t.ds.append());
+  EXPECT_EQ(t.ds.recordCount(), 3);
   EXPECT_EQ(t.ds.state(), DataSet::Insert);
   t.ds.cancel();
   EXPECT_EQ(t.ds.recordCount(), 2);

@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "common/ErrorText.h"
-#include "toolkit/DataSet.h"
+#include "store/Store.h"
 #include "toolkit/Guard.h"
 #include "toolkit/MsgBox.h"
 
@@ -13,7 +13,6 @@ TEST(Guard, ShowsAnErrorInTheClerksWordsAndKeepsItOutOfQt) {
   MsgBox::Recorder rec;
   EXPECT_TRUE(Guard::run(nullptr, [] {}));
   EXPECT_FALSE(Guard::run(nullptr, [] { throw StoreError("database is locked"); }));
-  EXPECT_FALSE(Guard::run(nullptr, [] { throw Abort(); }));  // its refusal has been said already
   EXPECT_FALSE(Guard::run(nullptr, [] { throw 42; }));
   EXPECT_EQ(rec.texts(), QStringList({ErrorText::ofStore("database is locked"), "未知错误"}));
   EXPECT_NE(rec.texts()[0], "database is locked");

@@ -14,6 +14,7 @@
 #include "toolkit/FileDialog.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/Setup.h"
+#include "toolkit/Workbook.h"
 
 namespace {
 // A list window's grid: a fixed hidden code column, then ordinary ones.
@@ -198,6 +199,13 @@ TEST(Setup, ExportFailuresAndCancels) {
     ASSERT_EQ(rec.shown.size(), 1);  // never a silent success
     EXPECT_TRUE(rec.lastText().startsWith(QStringLiteral("导出失败("))) << rec.lastText().toStdString();
     EXPECT_EQ(rec.shown[0].icon, MsgBox::Icon::Error);
+  }
+  {
+    Workbook wb(p.dir() + "no/such/dir/x.xlsx");  // the library's own failure, in the clerk's words
+    wb.addSheet();
+    QString error;
+    EXPECT_FALSE(wb.close(&error));
+    EXPECT_EQ(error, "无法写入文件，请检查磁盘空间和文件夹权限");
   }
   {
     FileDialog::Script chooser;  // cancelled: nothing written, nothing said
