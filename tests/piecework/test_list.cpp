@@ -288,3 +288,18 @@ TEST(PieceworkList, PrintoutToPdf) {
   EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
   ASSERT_TRUE(GridPrinter::printToPdf(list.dataGrid(), list.printOptions(), path + ".records.pdf"));
 }
+
+// A text stored where a number belongs is reported, as a refused statement
+// is, and the list keeps what it had.
+TEST(PieceworkList, TextWhereANumberBelongsIsReportedAndKeepsTheList) {
+  Month m;
+  TfrmJjData list;
+  ASSERT_TRUE(list.run(lineView()));
+  const int lines = list.list()->recordCount();
+  m.p.exec(
+      "update jjdata_d set bl='half' where rowid=(select max(d.rowid) from jjdata_d d join jjdata r"
+      " on r.pid=d.pid where r.dt like '2010-04-%')");
+  EXPECT_FALSE(list.run(lineView()));
+  EXPECT_EQ(m.rec.texts(), QStringList{"“half”不是有效的数值"});
+  EXPECT_EQ(list.list()->recordCount(), lines);
+}
