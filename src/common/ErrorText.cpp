@@ -6,8 +6,14 @@
 
 namespace {
 
+// Chinese words of the message's own, not only inside quotes: a store
+// message that quotes the clerk's data ("'一半' is not a valid …") is still
+// the store's English.
 bool isChinese(const QString& text) {
-  for (QChar c : text)
+  static const QRegularExpression quoted(QStringLiteral("'[^']*'|\"[^\"]*\"|“[^”]*”"));
+  QString own = text;
+  own.remove(quoted);
+  for (QChar c : own)
     if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff) return true;
   return false;
 }

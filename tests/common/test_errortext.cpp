@@ -27,6 +27,9 @@ TEST(ErrorText, StoreMessagesAreSaidInChinese) {
       {"'abc' is not a valid floating point value", "“abc”不是有效的数值"},
       {"something the program never heard of", "数据库拒绝了这项操作"},
       {"磁盘已满", "磁盘已满"},  // a text already in Chinese (a trigger's own) stays
+      {"“基本工资”不是有效的数值：abc", "“基本工资”不是有效的数值：abc"},
+      {"'一半' is not a valid floating point value", "“一半”不是有效的数值"},  // quoted data is not the wording
+      {"UNIQUE constraint failed: \"工种\".gzcode", "编码已存在，不能重复"},
   };
   for (const auto& [store, clerk] : cases) EXPECT_EQ(ErrorText::ofStore(store), QString::fromUtf8(clerk)) << store;
   EXPECT_EQ(ErrorText::of(std::bad_alloc()), "内存不足");
