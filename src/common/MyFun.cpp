@@ -126,17 +126,22 @@ void setWritableCheck(std::function<bool(const QString&)> check) {
 }
 
 QString readIni(const QString& section, const QString& key, const QString& def) {
+  return readIniSection(section).value(key.toLower(), def);
+}
+
+QHash<QString, QString> readIniSection(const QString& section) {
+  QHash<QString, QString> values;
   QString current;
   for (const QString& line : readLines(programDir() + "config.ini")) {
     QString name, k, v;
     if (isSection(line, &name)) {
       current = name;
     } else if (current.compare(section, Qt::CaseInsensitive) == 0 && keyOf(line, &k, &v) &&
-               k.compare(key, Qt::CaseInsensitive) == 0) {
-      return v;
+               !values.contains(k.toLower())) {
+      values.insert(k.toLower(), v);  // the first of a key counts
     }
   }
-  return def;
+  return values;
 }
 
 void writeIni(const QString& sectionText, const QString& keyText, const QString& valueText) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMdiArea>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -38,6 +39,9 @@ void setWritableCheck(std::function<bool(const QString&)> check);
 // config.ini beside the program, read and written anew each time. Values are
 // kept verbatim, so a hand-typed path with backslashes survives.
 QString readIni(const QString& section, const QString& key, const QString& def = QString());
+// Every key of a section with its value, keys in lower case: one reading of
+// the file for callers that want many keys.
+QHash<QString, QString> readIniSection(const QString& section);
 // Line breaks in a setting are dropped; the file is replaced whole or not at
 // all. Throws, with the reason in Chinese, when it cannot be written.
 void writeIni(const QString& section, const QString& key, const QString& value);

@@ -22,18 +22,18 @@
 namespace {
 QString colKey(int i) { return QStringLiteral("col") + QString::number(i); }
 
-bool shownIn(const QString& section, int i) {
-  return MyFun::readIni(section, colKey(i), QStringLiteral("1")) == QLatin1String("1");
+bool shownIn(const QHash<QString, QString>& section, int i) {
+  return section.value(colKey(i).toLower(), QStringLiteral("1")) == QLatin1String("1");
 }
 
 QString widthKey(int i) { return QStringLiteral("w") + QString::number(i); }
 constexpr int kMinWidth = 8;
 constexpr int kMaxWidth = 2000;
 
-void applyWidths(const QString& section, DataGrid* grid) {
+void applyWidths(const QHash<QString, QString>& section, DataGrid* grid) {
   for (int i = 0; i < grid->columnCount(); ++i) {
     bool ok = false;
-    const int w = MyFun::readIni(section, widthKey(i)).trimmed().toInt(&ok);
+    const int w = section.value(widthKey(i).toLower()).trimmed().toInt(&ok);
     if (ok && w >= kMinWidth && w <= kMaxWidth && w != grid->column(i).width)
       grid->updateColumn(i, [w](GridColumn& c) { c.width = w; });
   }
@@ -103,9 +103,10 @@ namespace Setup {
 
 void loadColumns(const QString& section, DataGrid* grid) {
   if (!grid) return;
+  const QHash<QString, QString> saved = MyFun::readIniSection(section);
   for (int i = 0; i < grid->columnCount(); ++i)
-    if (grid->column(i).tag == 0) grid->setColumnVisible(i, shownIn(section, i));
-  applyWidths(section, grid);
+    if (grid->column(i).tag == 0) grid->setColumnVisible(i, shownIn(saved, i));
+  applyWidths(saved, grid);
   WidthKeeper::of(grid)->section = section;
 }
 
@@ -235,13 +236,14 @@ void TfrmSetup::fill() {
   if (grid_) {
     QFont bold = chkList->font();
     bold.setBold(true);
+    const QHash<QString, QString> saved = MyFun::readIniSection(section_);
     for (int i = 0; i < grid_->columnCount(); ++i) {
       auto* item = new QListWidgetItem(grid_->column(i).title, chkList);
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
       item->setFont(bold);
       item->setForeground(Qt::blue);
       item->setSizeHint(QSize(155, 24));
-      item->setCheckState(shownIn(section_, i) ? Qt::Checked : Qt::Unchecked);
+      item->setCheckState(shownIn(saved, i) ? Qt::Checked : Qt::Unchecked);
     }
   }
   filling_ = false;
