@@ -281,8 +281,8 @@ void registerSize(int employees, int iterations) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   Application app(argc, argv);
-  registerSize(1000, 10);
-  registerSize(10000, 3);
+  registerSize(1000, 60);  // a few milliseconds each: enough repeats to rise above the noise
+  registerSize(10000, 6);
   registerSize(50000, 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

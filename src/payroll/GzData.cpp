@@ -364,15 +364,14 @@ bool TfrmGzData::commitEdit() {
 // Loads (or regenerates and loads) a month. A load that fails leaves the
 // window unloaded, so that nothing can save a sheet that was read in part.
 void TfrmGzData::loadMonth(int year, int month, bool regenerate) {
-  unload();
+  releaseSheet();
   try {
     if (regenerate) SalaryMonth::regenerate(db(), year, month);
     loadedYear_ = year;
     loadedMonth_ = month;
     PrepareMonth(year, month);
     LoadSheet();
-    BuildColumns();
-    Setup::loadColumns(settingsSection(), grid);
+    if (BuildColumns()) Setup::loadColumns(settingsSection(), grid);
   } catch (const std::exception& e) {
     unload();
     MsgBox::error(ErrorText::of(e), QStringLiteral("提示"), this);
@@ -380,12 +379,17 @@ void TfrmGzData::loadMonth(int year, int month, bool regenerate) {
 }
 
 void TfrmGzData::unload() {
+  releaseSheet();
+  grid->clearColumns();
+  columnsShape_.clear();
+}
+
+void TfrmGzData::releaseSheet() {
   loadedYear_ = loadedMonth_ = 0;
   typed_ = false;
   tmp.close();
   tmp.clearFields();
   itemTitle_.clear();
-  grid->clearColumns();
 }
 
 void TfrmGzData::PrepareMonth(int year, int month) { SalaryMonth::prepare(db(), year, month); }
@@ -397,7 +401,7 @@ void TfrmGzData::LoadSheet() {
     itemTitle_.insert(item.fname.toLower(), item.title);
 }
 
-void TfrmGzData::BuildColumns() {
+bool TfrmGzData::BuildColumns() {
   static const char* const titles[] = {"", "", "部门名称", "职位名称", "员工代码", "员工姓名", "性别"};
   QVector<GridColumn> cols;
   for (int f = 0; f < tmp.fieldCount(); ++f) {
@@ -424,7 +428,15 @@ void TfrmGzData::BuildColumns() {
     }
     cols << c;
   }
+  // A month with the very items of the sheet shown keeps its columns, and
+  // with them the widths and choices the clerk has set since.
+  QStringList shape;
+  for (const GridColumn& c : cols)
+    shape << c.field + '|' + c.title + '|' + QString::number(c.readOnly) + QString::number(c.infoColor);
+  if (shape == columnsShape_ && grid->columnCount() == cols.size()) return false;
   grid->setColumns(cols);
+  columnsShape_ = shape;
+  return true;
 }
 
 // ---------------------------------------------------------------- calculation

@@ -36,7 +36,8 @@ class TfrmGzData : public TChildWindow {
   // The operations of the sheet, in the order a load and a calculation use them.
   void PrepareMonth(int year, int month);
   void LoadSheet();
-  void BuildColumns();
+  // false when the grid already shows these columns
+  bool BuildColumns();
   void CalcSheet();
   void SaveSheet();
   double PieceSum(int column);  // 0: piece-work amount, 1: quantity, of the current row
@@ -64,7 +65,8 @@ class TfrmGzData : public TChildWindow {
   // button but 调出 and 重新生成 does nothing.
   bool isLoaded() const { return loadedMonth_ != 0; }
   void loadMonth(int year, int month, bool regenerate);
-  void unload();
+  void unload();        // the sheet and its columns
+  void releaseSheet();  // the sheet only, for a load that follows at once
   bool commitEdit();
   QString keyHint() const;
   void readOnlyCellTyped(int column);
@@ -83,6 +85,7 @@ class TfrmGzData : public TChildWindow {
   Query qryGs;      // formulas, read once when the window opens
   QVector<SalaryMonth::Formula> formulas_;  // the same, as the calculation takes them
   QHash<QString, QString> itemTitle_;  // item name in lower case -> xmname
+  QStringList columnsShape_;           // what the grid's columns were built from
   bool typed_ = false;    // values typed since the last load or calculation
   bool filling_ = false;  // the program, not the user, is writing into tmp
 

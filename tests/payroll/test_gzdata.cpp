@@ -174,6 +174,22 @@ TEST_F(GzDataTest, ColumnsFollowTheMonthsItemsAndFormulas) {
   EXPECT_EQ(shade("wkname").value<QColor>(), tip);
   EXPECT_EQ(shade("f4").value<QColor>(), tip);
   EXPECT_FALSE(shade("f1").isValid());
+
+  // loading a month with the same items keeps the columns as the clerk left them;
+  // a month whose items differ gets its own
+  const int f1 = g->columnOfField("f1");
+  g->setColumnWidth(f1, 123);
+  click("btnLoad");
+  EXPECT_EQ(g->columnWidth(f1), 123);
+  EXPECT_EQ(g->model()->rowCount(), 3);
+  env->exec("update gzxm_m set xmname='岗位工资' where fname='f1' and xyear=2010 and xmonth=5");
+  w->monthPicker()->setYearMonth(2010, 5);
+  click("btnLoad");
+  EXPECT_EQ(g->column(f1).title, "基本工资");  // May's own copy is made as it is prepared
+  env->exec("update gzxm_m set xmname='岗位工资' where fname='f1' and xyear=2010 and xmonth=5");
+  click("btnLoad");
+  EXPECT_EQ(g->column(f1).title, "岗位工资");
+  EXPECT_EQ(g->columnWidth(f1), 60);
 }
 
 TEST_F(GzDataTest, ColumnSettingsAreKeptPerModeAndTheGridExports) {
