@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSet>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -403,6 +404,8 @@ void TfrmGzData::LoadSheet() {
 
 bool TfrmGzData::BuildColumns() {
   static const char* const titles[] = {"", "", "部门名称", "职位名称", "员工代码", "员工姓名", "性别"};
+  QSet<QString> targets;  // a formula's target is calculated, not typed
+  for (const SalaryMonth::Formula& formula : formulas_) targets.insert(formula.target.toLower());
   QVector<GridColumn> cols;
   for (int f = 0; f < tmp.fieldCount(); ++f) {
     GridColumn c;
@@ -419,12 +422,7 @@ bool TfrmGzData::BuildColumns() {
       c.width = 60;
       c.displayFormat = "0.00";
       c.title = itemTitle(f);
-      for (qryGs.first(); !qryGs.eof(); qryGs.next())
-        if (qryGs.str("fname").compare(c.field, Qt::CaseInsensitive) == 0) {
-          c.infoColor = true;
-          c.readOnly = true;
-          break;
-        }
+      c.infoColor = c.readOnly = targets.contains(c.field.toLower());
     }
     cols << c;
   }
