@@ -99,17 +99,20 @@ struct Workshop {
   ~Workshop() { sqlite3_close(floorDb); }
 };
 
+// Ended before the application object: the program's data module and
+// windows must not outlive it.
+std::unique_ptr<Workshop> workshop;
+
 Workshop* openWorkshop(bool history) {
-  static std::unique_ptr<Workshop> w;
   static bool madeWithHistory = false;
-  if (w && madeWithHistory == history) return w.get();
+  if (workshop && madeWithHistory == history) return workshop.get();
   // one database at a time: the program's connection is the data module's
-  w.reset();
-  w = std::make_unique<Workshop>();
+  workshop.reset();
+  workshop = std::make_unique<Workshop>();
   madeWithHistory = history;
-  w->program = std::make_unique<TestProgram>();
-  fillWorkshop(*w->program);
-  Connection& db = w->program->db();
+  workshop->program = std::make_unique<TestProgram>();
+  fillWorkshop(*workshop->program);
+  Connection& db = workshop->program->db();
   {
     Transaction t(db);
     if (history)
@@ -118,10 +121,10 @@ Workshop* openWorkshop(bool history) {
     if (history) addMonth(db, 2011, 1, 500000);
     t.commit();
   }
-  sqlite3_open_v2(w->program->databasePath().toUtf8().constData(), &w->floorDb,
+  sqlite3_open_v2(workshop->program->databasePath().toUtf8().constData(), &workshop->floorDb,
                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  w->lookups = floor_lines::readLookups(w->floorDb);
-  return w.get();
+  workshop->lookups = floor_lines::readLookups(workshop->floorDb);
+  return workshop.get();
 }
 
 struct Month {
@@ -262,5 +265,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  workshop.reset();
   return 0;
 }
