@@ -1,5 +1,9 @@
 #include "toolkit/RowStore.h"
 
+namespace {
+constexpr int kUniqueProbe = 1024;
+}
+
 void RowStore::reset(const QVector<FieldType>& types) {
   columns_.clear();
   columns_.resize(size_t(types.size()));
@@ -109,18 +113,34 @@ void RowStore::putText(Column& c, size_t r, const QString& text) {
     c.texts[r] = c.lastText;
     return;
   }
+  if (c.unique) {
+    c.distinct.append(text);
+    c.texts[r] = c.lastText = std::uint32_t(c.distinct.size());
+    return;
+  }
   auto shared = c.byCharacters.constFind(chars);
   if (shared != c.byCharacters.constEnd() && same(*shared)) {
     c.texts[r] = c.lastText = *shared + 1;
     return;
   }
   auto it = c.positions.constFind(text);
-  if (it == c.positions.constEnd()) {
-    c.distinct.append(text);
-    it = c.positions.insert(text, std::uint32_t(c.distinct.size() - 1));
-    c.byCharacters.insert(c.distinct.last().constData(), *it);
+  if (it != c.positions.constEnd()) {
+    c.texts[r] = c.lastText = *it + 1;
+    return;
   }
-  c.texts[r] = c.lastText = *it + 1;
+  c.distinct.append(text);
+  const auto position = std::uint32_t(c.distinct.size() - 1);
+  c.texts[r] = c.lastText = position + 1;
+  // A column whose first thousand rows are nearly all different holds codes
+  // or names: looking each text up would cost more than it saves.
+  if (c.distinct.size() == kUniqueProbe && r < size_t(kUniqueProbe) * 11 / 10) {
+    c.unique = true;
+    c.positions = {};
+    c.byCharacters = {};
+    return;
+  }
+  c.positions.insert(text, position);
+  c.byCharacters.insert(c.distinct.last().constData(), position);
 }
 
 void RowStore::setNumber(int row, int field, double value) {

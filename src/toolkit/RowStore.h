@@ -48,6 +48,7 @@ class RowStore {
     QHash<QString, std::uint32_t> positions;
     QHash<const QChar*, std::uint32_t> byCharacters;  // of the texts in the list
     std::uint32_t lastText = 0;                       // the text last put, as in texts
+    bool unique = false;                              // texts seldom repeat (codes, names): no longer looked up
     std::vector<QVariant> variants;
   };
   static bool fits(const Column& c, const QVariant& v);  // of a value not null

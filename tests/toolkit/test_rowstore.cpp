@@ -57,6 +57,31 @@ TEST(DataSetRows, ValuesReadBackAsTheyWerePut) {
   EXPECT_EQ(rowsOf(ds), (QStringList{"double:0.5|<null>|QString:x", "QString:abc|<null>|int:42"}));
 }
 
+// A column of codes (every row its own text) and one of repeated texts read
+// back exactly, on both sides of the point where the codes stop being looked up.
+TEST(DataSetRows, CodesAndRepeatedTextsReadBack) {
+  DataSet ds;
+  ds.addField("code", FieldType::String);
+  ds.addField("dept", FieldType::String);
+  ds.createTable();
+  const int rows = 3000;
+  auto code = [](int r) { return r % 1000 == 999 ? QString("0001") : QString("%1").arg(r, 4, 10, QChar('0')); };
+  auto dept = [](int r) { return QStringList{"生产部", "管理部", "后勤部"}[r / 7 % 3]; };
+  ds.setRows(rows, [&](int r, QVector<QVariant>& v) {
+    v[0] = code(r);
+    v[1] = dept(r);
+  });
+  for (int r = 0; r < rows; ++r) {
+    ASSERT_EQ(ds.valueAt(r, 0).toString(), code(r)) << r;
+    ASSERT_EQ(ds.valueAt(r, 1).toString(), dept(r)) << r;
+  }
+  ds.moveTo(2500);
+  ds.setValue("code", "X1");
+  ds.post();
+  EXPECT_EQ(ds.valueAt(2500, 0).toString(), "X1");
+  EXPECT_EQ(ds.valueAt(2501, 0).toString(), code(2501));
+}
+
 // A statement's rows, whatever the columns' declared types hold.
 TEST(DataSetRows, StatementRowsKeepTheirTypes) {
   TestProgram p;
