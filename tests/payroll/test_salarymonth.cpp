@@ -115,6 +115,18 @@ TEST_F(SalaryMonthRules, LoadReadsTheMonthByDepartmentAndCodeWithItsNames) {
   EXPECT_EQ(sheet.fieldDef(SalaryMonth::sheetLayout().firstItem).name, "f1");
 }
 
+TEST_F(SalaryMonthRules, LoadReadsNumbersKeptAsText) {
+  env->exec("update gzxm set ftype=1 where fname='f1'");
+  SalaryMonth::prepare(env->db(), 2026, 4);
+  env->exec("update gzdata set f1=' 12.50 ' where wkcode='0001'");
+  env->exec("update gzdata set f1='1e3' where wkcode='0002'");
+  DataSet sheet;
+  SalaryMonth::load(env->db(), 2026, 4, sheet);
+  const int f1 = sheet.fieldIndex("f1");
+  EXPECT_EQ(sheet.valueAt(0, f1), QVariant(12.5));
+  EXPECT_EQ(sheet.valueAt(1, f1), QVariant(1000.0));
+}
+
 TEST_F(SalaryMonthRules, LoadStopsAtWordsInATextItem) {
   env->exec("update gzxm set ftype=1 where fname='f1'");
   SalaryMonth::prepare(env->db(), 2026, 4);
