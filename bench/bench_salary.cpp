@@ -3,10 +3,11 @@
 // and eleven stored salary months before it: 50 items (two of them text
 // items) and 30 formulas naming JJe, JSl, YTD, PREV, MONTHS and TAX.
 //
-// Every case of the program runs beside the floor: the same work written
-// directly on SQLite (bench/floor). Each program case prints x_floor, its
-// CPU time over the floor's, and the calculation's stored rows are checked
-// to be identical to the floor's.
+// Every case runs the program and the floor by turns: the floor is the same
+// work written directly on SQLite (bench/floor). Time is the program's CPU
+// time per run (the CPU column counts both), floor_ms the floor's, x_floor
+// the one over the other; the calculation's stored rows are checked to be
+// identical to the floor's.
 //
 //   bench_salary                                  every size
 //   bench_salary --benchmark_filter='/1000/'      one size
@@ -191,21 +192,6 @@ Work programWork(Kind kind, std::shared_ptr<TfrmGzData> w) {
   return {};
 }
 
-// CPU seconds of one run of the floor, by kind and size, from this run.
-std::map<std::pair<Kind, int>, double> floorSeconds;
-
-double timeFloor(Kind kind, int employees, int runs) {
-  Work work = floorWork(kind);
-  work.setUp();
-  double total = 0;
-  for (int i = 0; i < runs; ++i) {
-    const double start = threadCpuSeconds();
-    work.run();
-    total += threadCpuSeconds() - start;
-  }
-  return floorSeconds[{kind, employees}] = total / runs;
-}
-
 // The program's stored month against the floor's, calculated from the same
 // rows: the first difference, or empty text.
 std::string compareWithFloor() {
@@ -222,30 +208,26 @@ std::string compareWithFloor() {
   return {};
 }
 
-void runFloor(benchmark::State& state, Kind kind, int employees) {
-  useWorkshop(employees);
-  Work work = floorWork(kind);
-  work.setUp();
-  double cpu = 0;
-  for (auto _ : state) {
-    const double start = threadCpuSeconds();
-    work.run();
-    cpu += threadCpuSeconds() - start;
-  }
-  floorSeconds[{kind, employees}] = cpu / double(state.iterations());
-}
-
-void runProgram(benchmark::State& state, Kind kind, int employees) {
+// The program and the floor take turns, one run each, so that whatever the
+// machine does meanwhile weighs on both alike.
+void run(benchmark::State& state, Kind kind, int employees) {
   useWorkshop(employees);
   auto w = std::shared_ptr<TfrmGzData>(openWindow());
-  Work work = programWork(kind, w);
-  work.setUp();
+  Work program = programWork(kind, w);
+  Work floor = floorWork(kind);
+  floor.setUp();
+  program.setUp();
   const long rssBefore = rssKb();
-  double cpu = 0;
+  double programCpu = 0, floorCpu = 0;
   for (auto _ : state) {
-    const double start = threadCpuSeconds();
-    work.run();
-    cpu += threadCpuSeconds() - start;
+    double start = threadCpuSeconds();
+    program.run();
+    const double programRun = threadCpuSeconds() - start;
+    programCpu += programRun;
+    state.SetIterationTime(programRun);
+    start = threadCpuSeconds();
+    floor.run();
+    floorCpu += threadCpuSeconds() - start;
   }
   if (kind == Kind::Load && w->sheet()->recordCount() == 0) state.SkipWithError("nothing loaded");
   if (kind == Kind::Load) state.counters["rss_MB"] = rssKb() / 1024.0;
@@ -257,23 +239,17 @@ void runProgram(benchmark::State& state, Kind kind, int employees) {
       state.SkipWithError("stored rows differ from the floor's");
     }
   }
-  auto floor = floorSeconds.find({kind, employees});
-  const double floorCpu = floor != floorSeconds.end() ? floor->second : timeFloor(kind, employees, 1);
-  state.counters["x_floor"] = cpu / double(state.iterations()) / floorCpu;
+  state.counters["floor_ms"] = floorCpu * 1000 / double(state.iterations());
+  state.counters["x_floor"] = programCpu / floorCpu;
 }
 
 void registerSize(int employees, int iterations) {
-  for (Kind kind : {Kind::Load, Kind::CalcAndSave, Kind::Calc, Kind::Save}) {
-    const std::string name = std::string("salary/") + kindName(kind);
-    benchmark::RegisterBenchmark((name + "/floor/" + std::to_string(employees)).c_str(),
-                                 [=](benchmark::State& s) { runFloor(s, kind, employees); })
+  for (Kind kind : {Kind::Load, Kind::CalcAndSave, Kind::Calc, Kind::Save})
+    benchmark::RegisterBenchmark((std::string("salary/") + kindName(kind) + "/" + std::to_string(employees)).c_str(),
+                                 [=](benchmark::State& s) { run(s, kind, employees); })
         ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
         ->Iterations(iterations);
-    benchmark::RegisterBenchmark((name + "/program/" + std::to_string(employees)).c_str(),
-                                 [=](benchmark::State& s) { runProgram(s, kind, employees); })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(iterations);
-  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -157,21 +158,39 @@ QVector<Item> items(Connection& db, int year, int month) {
 
 namespace {
 
-// Department or position names by code; a code without a name has empty text.
-QHash<QString, QString> namesByCode(Connection& db, const QString& sql) {
-  QHash<QString, QString> names;
+// Department or position names by the UTF-8 of their code; a code without a
+// name has empty text.
+QHash<QByteArray, QString> namesByCode(Connection& db, const QString& sql) {
+  QHash<QByteArray, QString> names;
   Query q(&db);
   q.open(sql);
-  for (q.first(); !q.eof(); q.next()) names.insert(q.field(0).asString(), q.field(1).asString());
+  for (q.first(); !q.eof(); q.next()) names.insert(q.field(0).asString().toUtf8(), q.field(1).asString());
   return names;
+}
+
+// Text that is plainly a decimal number ("12", "-0.50", blanks around it),
+// read as QString::toDouble reads it: both round to the nearest double.
+bool readPlainDecimal(QByteArrayView text, double* number) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin < end && *begin == ' ') ++begin;
+  while (end > begin && end[-1] == ' ') --end;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const char* digits = begin < end && *begin == '-' ? begin + 1 : begin;
+  if (digits == end || !digit(*digits) || !digit(end[-1])) return false;
+  int points = 0;
+  for (const char* p = digits; p < end; ++p)
+    if (*p == '.' ? ++points > 1 : !digit(*p)) return false;
+  const auto read = std::from_chars(begin, end, *number);
+  return read.ec == std::errc() && read.ptr == end;
 }
 
 // The month's rows into the sheet, each in the order of its fields and of
 // their types: the fixed fields as text (a department or position without a
 // name as empty text), each item as a number or empty.
 void readSheetRows(Connection& db, int year, int month, const QVector<Item>& list, DataSet& sheet) {
-  const QHash<QString, QString> departments = namesByCode(db, "select bmcode,bmname from depart");
-  const QHash<QString, QString> positions = namesByCode(db, "select tpcode,tpname from worker_tp");
+  const QHash<QByteArray, QString> departments = namesByCode(db, "select bmcode,bmname from depart");
+  const QHash<QByteArray, QString> positions = namesByCode(db, "select tpcode,tpname from worker_tp");
   QString sql = "select w.bmcode,w.tpcode,d.wkcode,w.wkname,w.sex";
   for (const Item& item : list) sql += "," + item.fname;  // only gzdata has item columns
   sql +=
@@ -188,10 +207,16 @@ void readSheetRows(Connection& db, int year, int month, const QVector<Item>& lis
   const int fields = first + int(list.size());
   sheet.setRows(q, [&](const StepRow& row, RowStore& rows, int r) {
     auto text = [&](int field, int c) {
-      if (!row.isNull(c)) rows.setText(r, field, row.str(c));
+      const QByteArrayView utf8 = row.utf8(c);
+      if (!utf8.isNull())
+        rows.setUtf8(r, field, utf8);
+      else if (!row.isNull(c))
+        rows.setText(r, field, row.str(c));
     };
-    auto name = [&](int field, int c, const QHash<QString, QString>& names) {
-      rows.setText(r, field, row.isNull(c) ? noName : names.value(row.str(c), noName));
+    auto name = [&](int field, int c, const QHash<QByteArray, QString>& names) {
+      const QByteArrayView utf8 = row.utf8(c);
+      const QByteArray code = utf8.isNull() ? row.str(c).toUtf8() : QByteArray::fromRawData(utf8.data(), utf8.size());
+      rows.setText(r, field, row.isNull(c) ? noName : names.value(code, noName));
     };
     text(0, 0);
     text(1, 1);
@@ -203,7 +228,7 @@ void readSheetRows(Connection& db, int year, int month, const QVector<Item>& lis
     for (int f = first; f < fields; ++f) {
       const int c = f - shift;
       double number;
-      if (row.readNumber(c, &number)) {
+      if (row.readNumber(c, &number) || readPlainDecimal(row.utf8(c), &number)) {
         rows.setNumber(r, f, number);
         continue;
       }

@@ -199,6 +199,12 @@ QVariant StepRow::value(int c) const {
   }
 }
 
+QByteArrayView StepRow::utf8(int c) const {
+  if (sqlite3_column_type(stmt_, c) != SQLITE_TEXT) return {};
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+  return QByteArrayView(text, sqlite3_column_bytes(stmt_, c));
+}
+
 QString StepRow::str(int c) const {
   switch (sqlite3_column_type(stmt_, c)) {
     case SQLITE_TEXT:

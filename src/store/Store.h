@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -107,6 +108,9 @@ class StepRow {
   // What FieldValue reads from that value, without building it for the
   // common types.
   QString str(int column) const;
+  // The bytes of a text value as the store holds them (UTF-8), valid until
+  // the next row; a null view for any other value.
+  QByteArrayView utf8(int column) const;
   double num(int column) const;
   qint64 integer(int column) const;
 

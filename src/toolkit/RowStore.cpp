@@ -1,5 +1,7 @@
 #include "toolkit/RowStore.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int kUniqueProbe = 1024;
 }
@@ -17,6 +19,7 @@ void RowStore::reset(const QVector<FieldType>& types) {
     }
   }
   rows_ = 0;
+  capacity_ = 0;
 }
 
 void RowStore::clear() {
@@ -30,17 +33,30 @@ void RowStore::clear() {
 }
 
 void RowStore::reserve(int rows) {
+  if (rows > capacity_) grow(rows);
+}
+
+void RowStore::grow(int capacity) {
+  const size_t n = size_t(capacity);
   for (Column& c : columns_) {
     switch (c.kind) {
-      case Kind::Numbers: c.numbers.reserve(size_t(rows)); c.isNull.reserve(size_t(rows)); break;
-      case Kind::Wholes: c.wholes.reserve(size_t(rows)); c.isNull.reserve(size_t(rows)); break;
-      case Kind::Texts: c.texts.reserve(size_t(rows)); break;
-      case Kind::Variants: c.variants.reserve(size_t(rows)); break;
+      case Kind::Numbers:
+        c.numbers.resize(n, 0);
+        c.isNull.resize(n, 1);
+        break;
+      case Kind::Wholes:
+        c.wholes.resize(n, 0);
+        c.isNull.resize(n, 1);
+        break;
+      case Kind::Texts: c.texts.resize(n, 0); break;
+      case Kind::Variants: c.variants.resize(n); break;
     }
   }
+  capacity_ = capacity;
 }
 
 void RowStore::squeeze() {
+  grow(rows_);
   for (Column& c : columns_) {
     c.numbers.shrink_to_fit();
     c.wholes.shrink_to_fit();
@@ -71,9 +87,9 @@ QVariant RowStore::valueOf(const Column& c, int row) {
   return {};
 }
 
-void RowStore::toVariants(Column& c, int rows) {
-  std::vector<QVariant> values(static_cast<size_t>(rows));
-  for (int r = 0; r < rows; ++r) values[size_t(r)] = valueOf(c, r);
+void RowStore::toVariants(Column& c, int capacity) {
+  std::vector<QVariant> values(static_cast<size_t>(capacity));
+  for (int r = 0; r < capacity; ++r) values[size_t(r)] = valueOf(c, r);
   c = Column();
   c.variants = std::move(values);
 }
@@ -162,6 +178,19 @@ void RowStore::setText(int row, int field, const QString& text) {
   putText(c, size_t(row), text);
 }
 
+void RowStore::setUtf8(int row, int field, QByteArrayView utf8) {
+  Column& c = columns_[size_t(field)];
+  if (c.kind == Kind::Texts && c.lastText != 0 && c.lastUtf8Text == c.lastText &&
+      QByteArrayView(c.lastUtf8.data(), qsizetype(c.lastUtf8.size())) == utf8) {
+    c.texts[size_t(row)] = c.lastText;
+    return;
+  }
+  setText(row, field, QString::fromUtf8(utf8));
+  if (c.kind != Kind::Texts || c.unique) return;
+  c.lastUtf8.assign(utf8.data(), size_t(utf8.size()));
+  c.lastUtf8Text = c.lastText;
+}
+
 QVariant RowStore::value(int row, int field) const {
   if (row < 0 || row >= rows_ || field < 0 || field >= fieldCount()) return {};
   return valueOf(columns_[size_t(field)], row);
@@ -170,7 +199,7 @@ QVariant RowStore::value(int row, int field) const {
 void RowStore::set(int row, int field, const QVariant& value) {
   Column& c = columns_[size_t(field)];
   const bool null = value.isNull();
-  if (!null && !fits(c, value)) toVariants(c, rows_);
+  if (!null && !fits(c, value)) toVariants(c, capacity_);
   put(c, row, value, null);
 }
 
@@ -185,25 +214,28 @@ void RowStore::setRow(int row, const QVector<QVariant>& values) {
 }
 
 int RowStore::appendRow() {
-  for (Column& c : columns_) {
-    switch (c.kind) {
-      case Kind::Numbers: c.numbers.push_back(0); c.isNull.push_back(1); break;
-      case Kind::Wholes: c.wholes.push_back(0); c.isNull.push_back(1); break;
-      case Kind::Texts: c.texts.push_back(0); break;
-      case Kind::Variants: c.variants.emplace_back(); break;
-    }
-  }
+  if (rows_ == capacity_) grow(std::max(16, capacity_ * 2));
   return rows_++;
 }
 
 void RowStore::removeRow(int row) {
-  const auto at = [row](auto& v) { v.erase(v.begin() + row); };
+  // the row goes, and a null one joins those past the last
+  const auto at = [row](auto& v, auto null) {
+    v.erase(v.begin() + row);
+    v.push_back(null);
+  };
   for (Column& c : columns_) {
     switch (c.kind) {
-      case Kind::Numbers: at(c.numbers); at(c.isNull); break;
-      case Kind::Wholes: at(c.wholes); at(c.isNull); break;
-      case Kind::Texts: at(c.texts); break;
-      case Kind::Variants: at(c.variants); break;
+      case Kind::Numbers:
+        at(c.numbers, 0.0);
+        at(c.isNull, std::uint8_t(1));
+        break;
+      case Kind::Wholes:
+        at(c.wholes, qint64(0));
+        at(c.isNull, std::uint8_t(1));
+        break;
+      case Kind::Texts: at(c.texts, std::uint32_t(0)); break;
+      case Kind::Variants: at(c.variants, QVariant()); break;
     }
   }
   --rows_;

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <QByteArrayView>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "store/Store.h"
@@ -31,6 +33,9 @@ class RowStore {
   // holds numbers or texts.
   void setNumber(int row, int field, double value);
   void setText(int row, int field, const QString& text);
+  // A text given as UTF-8: the same bytes as the text put last in the
+  // column are that text again, without decoding them.
+  void setUtf8(int row, int field, QByteArrayView utf8);
   QVector<QVariant> row(int row) const;
   void setRow(int row, const QVector<QVariant>& values);  // missing values are null
   int appendRow();                                         // of nulls; returns its number
@@ -48,15 +53,22 @@ class RowStore {
     QHash<QString, std::uint32_t> positions;
     QHash<const QChar*, std::uint32_t> byCharacters;  // of the texts in the list
     std::uint32_t lastText = 0;                       // the text last put, as in texts
+    std::string lastUtf8;                             // the UTF-8 of the text lastUtf8Text
+    std::uint32_t lastUtf8Text = 0;
     bool unique = false;                              // texts seldom repeat (codes, names): no longer looked up
     std::vector<QVariant> variants;
   };
   static bool fits(const Column& c, const QVariant& v);  // of a value not null
-  static void toVariants(Column& c, int rows);
+  static void toVariants(Column& c, int capacity);
   static QVariant valueOf(const Column& c, int row);
   static void put(Column& c, int row, const QVariant& v, bool null);
   static void putText(Column& c, size_t row, const QString& text);
 
+  void grow(int capacity);
+
+  // Every column holds capacity_ rows, those from rows_ on null, so that
+  // adding a row touches no column.
   std::vector<Column> columns_;
   int rows_ = 0;
+  int capacity_ = 0;
 };

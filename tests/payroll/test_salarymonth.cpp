@@ -115,16 +115,31 @@ TEST_F(SalaryMonthRules, LoadReadsTheMonthByDepartmentAndCodeWithItsNames) {
   EXPECT_EQ(sheet.fieldDef(SalaryMonth::sheetLayout().firstItem).name, "f1");
 }
 
+// A number kept as text reads as the text's own number, whether it is
+// written plainly or otherwise.
 TEST_F(SalaryMonthRules, LoadReadsNumbersKeptAsText) {
   env->exec("update gzxm set ftype=1 where fname='f1'");
   SalaryMonth::prepare(env->db(), 2026, 4);
-  env->exec("update gzdata set f1=' 12.50 ' where wkcode='0001'");
-  env->exec("update gzdata set f1='1e3' where wkcode='0002'");
-  DataSet sheet;
-  SalaryMonth::load(env->db(), 2026, 4, sheet);
-  const int f1 = sheet.fieldIndex("f1");
-  EXPECT_EQ(sheet.valueAt(0, f1), QVariant(12.5));
-  EXPECT_EQ(sheet.valueAt(1, f1), QVariant(1000.0));
+  const QStringList texts = {" 12.50 ",
+                             "1e3",
+                             "-0.5",
+                             "0.1",
+                             "1.",
+                             ".5",
+                             "+5",
+                             "\t7 ",
+                             "-12345678901234567890.125",
+                             "0.30000000000000004",
+                             "007",
+                             "2.675",
+                             "1" + QString(400, '0')};
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    env->exec("update gzdata set f1=:p1 where wkcode='0001'", {text});
+    DataSet sheet;
+    SalaryMonth::load(env->db(), 2026, 4, sheet);
+    EXPECT_EQ(sheet.valueAt(0, sheet.fieldIndex("f1")), QVariant(text.trimmed().toDouble()));
+  }
 }
 
 TEST_F(SalaryMonthRules, LoadStopsAtWordsInATextItem) {

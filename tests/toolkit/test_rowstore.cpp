@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 #include "app/MainDM.h"
 #include "toolkit/DataSet.h"
+#include "toolkit/RowStore.h"
 
 namespace {
 QString shown(const QVariant& v) {
@@ -80,6 +81,36 @@ TEST(DataSetRows, CodesAndRepeatedTextsReadBack) {
   ds.post();
   EXPECT_EQ(ds.valueAt(2500, 0).toString(), "X1");
   EXPECT_EQ(ds.valueAt(2501, 0).toString(), code(2501));
+}
+
+// Texts given as UTF-8 read back as given, however they alternate with texts
+// given as text; rows added after a removal start out empty.
+TEST(DataSetRows, Utf8TextsAndRowsAfterARemoval) {
+  RowStore rows;
+  rows.reset({FieldType::String, FieldType::Float});
+  struct Put {
+    bool utf8;
+    QString text;
+  };
+  const QVector<Put> puts = {{true, "甲"},  {true, "甲"}, {false, "乙"}, {true, "甲"},
+                             {false, "甲"}, {true, "乙"}, {true, ""},    {false, "甲"}};
+  for (const Put& put : puts) {
+    const int r = rows.appendRow();
+    if (put.utf8)
+      rows.setUtf8(r, 0, put.text.toUtf8());
+    else
+      rows.setText(r, 0, put.text);
+    rows.setNumber(r, 1, r);
+  }
+  for (int r = 0; r < puts.size(); ++r) EXPECT_EQ(rows.value(r, 0).toString(), puts[r].text) << r;
+
+  rows.removeRow(0);
+  EXPECT_EQ(rows.value(0, 1), QVariant(1.0));
+  for (int added = 0; added < 40; ++added) {  // past what the rows had room for
+    const int r = rows.appendRow();
+    ASSERT_TRUE(rows.value(r, 0).isNull() && rows.value(r, 1).isNull()) << r;
+  }
+  EXPECT_EQ(rows.size(), int(puts.size()) - 1 + 40);
 }
 
 // A statement's rows, whatever the columns' declared types hold.
