@@ -3,12 +3,13 @@
 // 100,000 lines again in a database holding that month alone; find-next in
 // the 100,000-line grid, for a text no cell holds (the whole grid is read).
 //
-// Every program case runs beside the floor (bench/floor/floor_lines): the
-// same statement on SQLite with the lines in a plain vector. Each prints
-// x_floor (CPU time over the floor's), and the line view B_per_line (heap
-// bytes the rows hold, malloc's own count), mem_x_floor (the same over the
-// floor's) and rerun_growth_B (the heap after running the statement again,
-// less the heap after the first run).
+// Every case runs the program and the floor (bench/floor/floor_lines: the
+// same statement on SQLite with the lines in a plain vector) by turns. Time
+// is the program's CPU time per run (the CPU column counts both), floor_ms
+// the floor's and x_floor the one over the other; the line view also prints
+// B_per_line (heap bytes the rows hold, malloc's own count), the floor's,
+// mem_x_floor (the one over the other) and rerun_growth_B (the heap after
+// running the statement again, less the heap after the first run).
 //
 //   bench_piecework                               every case
 //   bench_piecework --benchmark_filter=find       one kind
@@ -17,7 +18,6 @@
 
 #include <QString>
 #include <ctime>
-#include <map>
 #include <memory>
 
 #include "TestEnv.h"
@@ -140,120 +140,96 @@ JjFilter lineFilter(Month m) {
           QString()};
 }
 
-// The floor's figures of each case in this run, taken before the program's.
-struct FloorFigures {
-  double seconds = 0;
-  double bytesPerLine = 0;
-};
-std::map<std::string, FloorFigures> floors;
-
-std::string caseKey(const char* kind, int lines, bool history) {
-  return std::string(kind) + "/" + std::to_string(lines) + (history ? "/3y" : "/1m");
-}
-
-void floorLines(benchmark::State& state, int lines, bool history) {
+// Each case runs the program and the floor by turns, one run each, so that
+// whatever the machine does meanwhile weighs on both alike.
+void lines(benchmark::State& state, int lines, bool history) {
   Workshop* w = openWorkshop(history);
   const Month m = monthOf(lines);
+  const JjFilter filter = lineFilter(m);
+  if (filter.sql != QString::fromLatin1(floor_lines::kSql)) state.SkipWithError("the floor's statement differs");
   const std::string start = PieceworkMonth::monthStart(m.year, m.month).toStdString();
   const std::string next = PieceworkMonth::nextMonth(m.year, m.month).toStdString();
-  double cpu = 0, bytes = 0;
+  double cpu = 0, floorCpu = 0, bytes = 0, floorBytes = 0, growth = 0;
   for (auto _ : state) {
+    {
+      TfrmJjData list;
+      const long long before = heapInUse();
+      const double t0 = threadCpuSeconds();
+      list.run(filter);
+      const double run = threadCpuSeconds() - t0;
+      cpu += run;
+      state.SetIterationTime(run);
+      const long long afterFirst = heapInUse();
+      bytes = double(afterFirst - before) / double(list.list()->recordCount());
+      list.run(filter);
+      growth = double(heapInUse() - afterFirst);
+      if (list.list()->recordCount() != lines) state.SkipWithError("wrong line count");
+    }
     const long long before = heapInUse();
     const double t0 = threadCpuSeconds();
     std::vector<floor_lines::Line> view = floor_lines::lineView(w->floorDb, w->lookups, start, next);
-    cpu += threadCpuSeconds() - t0;
-    bytes = double(heapInUse() - before) / double(view.size());
-    if (int(view.size()) != lines) state.SkipWithError("wrong line count");
+    floorCpu += threadCpuSeconds() - t0;
+    floorBytes = double(heapInUse() - before) / double(view.size());
+    if (int(view.size()) != lines) state.SkipWithError("the floor's line count is wrong");
   }
-  floors[caseKey("lines", lines, history)] = {cpu / double(state.iterations()), bytes};
+  state.counters["floor_ms"] = floorCpu * 1000 / double(state.iterations());
+  state.counters["x_floor"] = cpu / floorCpu;
   state.counters["B_per_line"] = bytes;
-}
-
-void programLines(benchmark::State& state, int lines, bool history) {
-  openWorkshop(history);
-  const JjFilter filter = lineFilter(monthOf(lines));
-  if (filter.sql != QString::fromLatin1(floor_lines::kSql)) state.SkipWithError("the floor's statement differs");
-  double cpu = 0, bytes = 0, growth = 0;
-  for (auto _ : state) {
-    TfrmJjData list;
-    const long long before = heapInUse();
-    const double t0 = threadCpuSeconds();
-    list.run(filter);
-    cpu += threadCpuSeconds() - t0;
-    const long long afterFirst = heapInUse();
-    bytes = double(afterFirst - before) / double(list.list()->recordCount());
-    state.PauseTiming();
-    list.run(filter);
-    growth = double(heapInUse() - afterFirst);
-    state.ResumeTiming();
-    if (list.list()->recordCount() != lines) state.SkipWithError("wrong line count");
-  }
-  const FloorFigures& f = floors[caseKey("lines", lines, history)];
-  state.counters["x_floor"] = cpu / double(state.iterations()) / f.seconds;
-  state.counters["B_per_line"] = bytes;
-  state.counters["mem_x_floor"] = bytes / f.bytesPerLine;
+  state.counters["floor_B_per_line"] = floorBytes;
+  state.counters["mem_x_floor"] = bytes / floorBytes;
   state.counters["rerun_growth_B"] = growth;
 }
 
 const std::string kAbsent = "无此内容";
 
-void floorFind(benchmark::State& state) {
-  Workshop* w = openWorkshop(true);
-  const std::vector<floor_lines::Line> view = floor_lines::lineView(w->floorDb, w->lookups, "2010-12-01", "2011-01-01");
-  double cpu = 0;
-  for (auto _ : state) {
-    int row = 0, column = 0;
-    const double t0 = threadCpuSeconds();
-    const bool found = floor_lines::findNext(view, kAbsent, row, column);
-    cpu += threadCpuSeconds() - t0;
-    if (found) state.SkipWithError("found what is not there");
-  }
-  floors["find"] = {cpu / double(state.iterations()), 0};
-}
-
-void programFind(benchmark::State& state) {
+void find(benchmark::State& state) {
   Workshop* w = openWorkshop(true);
   TfrmJjData list;
   list.run(lineFilter(monthOf(100000)));
   DataGrid* grid = list.dataGrid();
   if (grid->visibleColumns().size() != floor_lines::kColumns) state.SkipWithError("columns differ from the floor's");
-  {
-    // the grid shows what the floor shows
-    const std::vector<floor_lines::Line> view =
-        floor_lines::lineView(w->floorDb, w->lookups, "2010-12-01", "2011-01-01");
-    for (int r : {0, 50000, 99999})
-      for (int c = 0; c < floor_lines::kColumns; ++c)
-        if (grid->cellText(r, c).toStdString() != floor_lines::cellText(view[size_t(r)], c)) {
-          std::fprintf(stderr, "row %d column %d: program %s, floor %s\n", r, c,
-                       grid->cellText(r, c).toStdString().c_str(), floor_lines::cellText(view[size_t(r)], c).c_str());
-          state.SkipWithError("the grid differs from the floor");
-        }
-  }
-  double cpu = 0;
+  // the grid shows what the floor shows
+  const std::vector<floor_lines::Line> view = floor_lines::lineView(w->floorDb, w->lookups, "2010-12-01", "2011-01-01");
+  for (int r : {0, 50000, 99999})
+    for (int c = 0; c < floor_lines::kColumns; ++c)
+      if (grid->cellText(r, c).toStdString() != floor_lines::cellText(view[size_t(r)], c)) {
+        std::fprintf(stderr, "row %d column %d: program %s, floor %s\n", r, c,
+                     grid->cellText(r, c).toStdString().c_str(), floor_lines::cellText(view[size_t(r)], c).c_str());
+        state.SkipWithError("the grid differs from the floor");
+      }
+  double cpu = 0, floorCpu = 0;
   for (auto _ : state) {
     grid->setCurrentCell(0, 0);
-    const double t0 = threadCpuSeconds();
-    const bool found = GridFind::findNext(grid, QString::fromStdString(kAbsent), -1, false);
-    cpu += threadCpuSeconds() - t0;
+    double t0 = threadCpuSeconds();
+    bool found = GridFind::findNext(grid, QString::fromStdString(kAbsent), -1, false);
+    const double run = threadCpuSeconds() - t0;
+    cpu += run;
+    state.SetIterationTime(run);
+    int row = 0, column = 0;
+    t0 = threadCpuSeconds();
+    found = floor_lines::findNext(view, kAbsent, row, column) || found;
+    floorCpu += threadCpuSeconds() - t0;
     if (found) state.SkipWithError("found what is not there");
   }
-  state.counters["x_floor"] = cpu / double(state.iterations()) / floors["find"].seconds;
+  state.counters["floor_ms"] = floorCpu * 1000 / double(state.iterations());
+  state.counters["x_floor"] = cpu / floorCpu;
 }
 
 void registerCases() {
   auto add = [](const std::string& name, auto fn, int iterations) {
-    benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    benchmark::RegisterBenchmark(name.c_str(), fn)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(iterations);
   };
   for (bool history : {false, true})
-    for (int lines : {100000, 500000}) {
-      if (!history && lines != 100000) continue;
-      const std::string size = std::to_string(lines) + (history ? "/3y" : "/1m");
-      add("lines/floor/" + size, [=](benchmark::State& s) { floorLines(s, lines, history); }, lines > 100000 ? 1 : 3);
-      add("lines/program/" + size, [=](benchmark::State& s) { programLines(s, lines, history); },
-          lines > 100000 ? 1 : 3);
+    for (int count : {100000, 500000}) {
+      if (!history && count != 100000) continue;
+      const std::string size = std::to_string(count) + (history ? "/3y" : "/1m");
+      add(
+          "lines/" + size, [=](benchmark::State& s) { lines(s, count, history); }, count > 100000 ? 1 : 3);
     }
-  add("find/floor/100000/3y", floorFind, 3);
-  add("find/program/100000/3y", programFind, 3);
+  add("find/100000/3y", find, 3);
 }
 
 }  // namespace

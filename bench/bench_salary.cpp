@@ -17,7 +17,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <ctime>
-#include <map>
 #include <memory>
 
 #include "app/MainDM.h"

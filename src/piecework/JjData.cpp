@@ -10,6 +10,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/MainDM.h"
 #include "common/ErrorText.h"
@@ -214,71 +216,75 @@ void TfrmJjData::rebuild(Query& statement, bool detail) {
   const int fBl = field("bl"), fJe2 = field("je2"), fWkName = field("wkname"), fBm = field("bmcode");
   const int fBmName = field("bmname"), fSex = field("sex");
   auto text = [](const StepRow& row, int c) { return c < 0 ? QString() : row.str(c); };
-  auto number = [](const StepRow& row, int c) {
-    if (c < 0 || row.isNull(c)) return QVariant();
-    return QVariant(row.num(c));
-  };
-  auto name = [](QVector<QVariant>& out, int f, const QHash<QString, QString>& names, const QString& code) {
-    if (code.isEmpty()) return;
+  auto found = [](const QHash<QString, QString>& names, const QString& code) -> const QString* {
+    if (code.isEmpty()) return nullptr;
     auto it = names.constFind(code);
-    if (it != names.constEnd()) out[f] = *it;
+    return it != names.constEnd() ? &*it : nullptr;
   };
 
-  // every row's fields from the statement, then its names from the lookups;
-  // the lines of one record follow each other and share the record's fields
-  qint64 lastPid = -1;
-  auto fill = [&](const StepRow& row, QVector<QVariant>& out) {
+  // The record's fields, read from its first line: the lines of one record
+  // follow each other and each gets them. A field not listed stays empty.
+  struct Record {
+    bool hasPid = false;
+    qint64 pid = -1;
+    std::vector<std::pair<int, QString>> texts;
+    std::vector<std::pair<int, double>> numbers;
+  } record;
+  auto readRecord = [&](const StepRow& row) {
+    record.texts.clear();
+    record.numbers.clear();
+    if (in->dt >= 0 && !row.isNull(in->dt)) {
+      // dates are stored as "yyyy-MM-dd" text; anything else is parsed
+      const QVariant d = row.value(in->dt);
+      QString t = d.typeId() == QMetaType::QString ? d.toString() : QString();
+      bool plain = t.size() == 10 && t[4] == '-' && t[7] == '-';
+      record.texts.emplace_back(fDt, plain ? t : FieldValue(d).asDate().toString("yyyy-MM-dd"));
+    }
+    const QString gz = text(row, in->gz), gx = text(row, in->gx), xs = text(row, in->xscode);
+    record.texts.emplace_back(fGz, gz);
+    record.texts.emplace_back(fGx, gx);
+    record.texts.emplace_back(fXscode, xs);
+    if (const QString* n = found(trades_, gz)) record.texts.emplace_back(fGzName, *n);
+    if (const QString* n = gx.isEmpty() ? nullptr : found(processes_, processKey(gz, gx)))
+      record.texts.emplace_back(fGxName, *n);
+    if (const QString* n = found(coefficients_, xs)) record.texts.emplace_back(fXsName, *n);
+    for (auto [f, c] : {std::pair{fPrice, in->price}, {fRs, in->rs}, {fXs, in->xs}, {fSl, in->sl}, {fJe, in->je}})
+      if (c >= 0 && !row.isNull(c)) record.numbers.emplace_back(f, row.num(c));
+  };
+
+  auto fill = [&](const StepRow& row, RowStore& rows, int r) {
     if (!in) in.emplace(statement, detail);
     const bool hasPid = in->pid >= 0 && !row.isNull(in->pid);
     const qint64 pid = hasPid ? row.integer(in->pid) : -1;
-    if (!hasPid || pid != lastPid || !detail) {
-      lastPid = pid;
-      out.fill(QVariant());
-      out[fPid] = hasPid ? QVariant(pid) : QVariant();
-      if (in->dt >= 0 && !row.isNull(in->dt)) {
-        // dates are stored as "yyyy-MM-dd" text; anything else is parsed
-        const QVariant d = row.value(in->dt);
-        QString t = d.typeId() == QMetaType::QString ? d.toString() : QString();
-        bool plain = t.size() == 10 && t[4] == '-' && t[7] == '-';
-        out[fDt] = plain ? t : FieldValue(d).asDate().toString("yyyy-MM-dd");
-      }
-      const QString gz = text(row, in->gz), gx = text(row, in->gx), xs = text(row, in->xscode);
-      out[fGz] = gz;
-      out[fGx] = gx;
-      out[fPrice] = number(row, in->price);
-      out[fRs] = number(row, in->rs);
-      out[fXscode] = xs;
-      out[fXs] = number(row, in->xs);
-      out[fSl] = number(row, in->sl);
-      out[fJe] = number(row, in->je);
-      name(out, fGzName, trades_, gz);
-      if (!gx.isEmpty()) name(out, fGxName, processes_, processKey(gz, gx));
-      name(out, fXsName, coefficients_, xs);
+    if (!hasPid || !record.hasPid || pid != record.pid || !detail) {
+      record.hasPid = hasPid;
+      record.pid = pid;
+      readRecord(row);
     }
+    if (hasPid) rows.set(r, fPid, pid);
+    for (const auto& [f, t] : record.texts) rows.setText(r, f, t);
+    for (const auto& [f, n] : record.numbers) rows.setNumber(r, f, n);
     if (!detail) return;
+    for (auto [f, c] : {std::pair{fBl, in->bl}, {fJe2, in->je2}})
+      if (c >= 0 && !row.isNull(c)) rows.setNumber(r, f, row.num(c));
     // codes found in a lookup are held as its key, which the grid's rows share
     const QString wk = text(row, in->wk), tp = text(row, in->tp);
-    out[fWk] = wk;
-    out[fTp] = tp;
-    out[fBl] = number(row, in->bl);
-    out[fJe2] = number(row, in->je2);
-    for (int f : {fWkName, fBm, fSex, fBmName, fTpName}) out[f] = QVariant();
-    if (!wk.isEmpty()) {
-      auto it = employees_.constFind(wk);
-      if (it != employees_.constEnd()) {
-        out[fWk] = it.key();
-        out[fWkName] = it->name;
-        out[fBm] = it->bmcode;
-        out[fSex] = it->sex;
-        name(out, fBmName, departments_, it->bmcode);
-      }
+    auto employee = wk.isEmpty() ? employees_.constEnd() : employees_.constFind(wk);
+    if (employee != employees_.constEnd()) {
+      rows.setText(r, fWk, employee.key());
+      rows.setText(r, fWkName, employee->name);
+      rows.setText(r, fBm, employee->bmcode);
+      rows.setText(r, fSex, employee->sex);
+      if (const QString* n = found(departments_, employee->bmcode)) rows.setText(r, fBmName, *n);
+    } else {
+      rows.setText(r, fWk, wk);
     }
-    if (!tp.isEmpty()) {
-      auto it = positions_.constFind(tp);
-      if (it != positions_.constEnd()) {
-        out[fTp] = it.key();
-        out[fTpName] = *it;
-      }
+    auto position = tp.isEmpty() ? positions_.constEnd() : positions_.constFind(tp);
+    if (position != positions_.constEnd()) {
+      rows.setText(r, fTp, position.key());
+      rows.setText(r, fTpName, *position);
+    } else {
+      rows.setText(r, fTp, tp);
     }
   };
   tmp.disableControls();
