@@ -206,6 +206,10 @@ void readSheetRows(Connection& db, int year, int month, const QVector<Item>& lis
   const int shift = first - 5;
   const int fields = first + int(list.size());
   sheet.setRows(q, [&](const StepRow& row, RowStore& rows, int r) {
+    if (r == 0) {  // one row an employee: codes and names seldom repeat
+      rows.expectDistinct(wkcode);
+      rows.expectDistinct(wkcode + 1);
+    }
     auto text = [&](int field, int c) {
       const QByteArrayView utf8 = row.utf8(c);
       if (!utf8.isNull())

@@ -159,6 +159,13 @@ void RowStore::putText(Column& c, size_t r, const QString& text) {
   c.byCharacters.insert(c.distinct.last().constData(), position);
 }
 
+void RowStore::expectDistinct(int field) {
+  Column& c = columns_[size_t(field)];
+  c.unique = true;
+  c.positions = {};
+  c.byCharacters = {};
+}
+
 void RowStore::setNumber(int row, int field, double value) {
   Column& c = columns_[size_t(field)];
   if (c.kind != Kind::Numbers) {

@@ -39,6 +39,9 @@ class RowStore {
   QVector<QVariant> row(int row) const;
   void setRow(int row, const QVector<QVariant>& values);  // missing values are null
   int appendRow();                                         // of nulls; returns its number
+  // The field's texts are nearly all different (codes, names, one a row):
+  // they are kept as they come, not looked up among those before.
+  void expectDistinct(int field);
   void removeRow(int row);
 
  private:
