@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -248,7 +249,7 @@ void registerSize(int employees, int iterations) {
                                  [=](benchmark::State& s) { run(s, kind, employees); })
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(iterations);
+        ->Iterations(kind == Kind::Load ? std::max(iterations, 3) : iterations);  // a load is quick
 }
 
 }  // namespace
