@@ -457,9 +457,10 @@ void TfrmMain::fillWindowList() {
   }
 }
 
-// The active child's own toolbar stands in the tool area after the main
-// toolbar; the others' are hidden. A null activation only means the frame
-// lost the focus (a dialog opened), so the tool area stays as it is.
+// The active child's own toolbar stands in the tool area on a row of its own
+// under the main toolbar, so that neither is cut short on a narrow screen;
+// the others' are hidden. A null activation only means the frame lost the
+// focus (a dialog opened), so the tool area stays as it is.
 void TfrmMain::childActivated(QMdiSubWindow* sub) {
   childBars_.removeAll(QPointer<QToolBar>());
   if (!sub) return;
@@ -471,6 +472,7 @@ void TfrmMain::childActivated(QMdiSubWindow* sub) {
   if (!childBars_.contains(own)) {
     own->setMovable(false);
     own->setIconSize(ToolBar1->iconSize());
+    addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, own);
     childBars_ << own;
   }

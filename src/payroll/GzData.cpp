@@ -66,7 +66,7 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
       addButton("btnPayslip", QStringLiteral("工资条"), QStyle::SP_FileDialogDetailedView, &TfrmGzData::btnPayslipClick);
   btnPaySheet =
       addButton("btnPaySheet", QStringLiteral("工资表"), QStyle::SP_FileDialogListView, &TfrmGzData::btnPaySheetClick);
-  btnBank = addButton("btnBank", QStringLiteral("代发文件"), QStyle::SP_DriveNetIcon, &TfrmGzData::btnBankClick);
+  btnBank = addButton("btnBank", QStringLiteral("代发文件"), QStyle::SP_ArrowRight, &TfrmGzData::btnBankClick);
   addButton("btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogContentsView, &TfrmGzData::btnSetupClick);
   addButton("btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton, &TfrmGzData::btnExportClick);
   btnImport = addTool("btnImport", QStringLiteral("导入"), QStyle::SP_ArrowLeft);

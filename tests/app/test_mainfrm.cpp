@@ -13,12 +13,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "TestEnv.h"
 #include "app/Commands.h"
 #include "app/MainFrm.h"
 #include "app/Session.h"
 #include "common/MyFun.h"
+#include "payroll/GzData.h"
 #include "store/Password.h"
 #include "toolkit/ChildWindow.h"
 #include "toolkit/MsgBox.h"
@@ -266,12 +268,13 @@ TEST(MainFrm, ActiveChildBringsItsToolbarIntoTheToolArea) {
   EXPECT_FALSE(barB->isVisible());
   EXPECT_TRUE(sa->isMaximized());
   EXPECT_EQ(w.toolBarArea(barA), Qt::TopToolBarArea);
-  EXPECT_GT(barA->geometry().left(), w.toolBar()->geometry().left());  // after the main toolbar
+  EXPECT_GE(barA->geometry().top(), w.toolBar()->geometry().bottom());  // under the main toolbar
 
   w.mdiArea()->setActiveSubWindow(sb);
   QApplication::processEvents();
   EXPECT_FALSE(barA->isVisible());
   EXPECT_TRUE(barB->isVisible());
+  EXPECT_EQ(barB->geometry().top(), barA->geometry().top());  // in the same place: no empty rows between
 
   w.mdiArea()->setActiveSubWindow(sp);
   QApplication::processEvents();
@@ -290,6 +293,29 @@ TEST(MainFrm, ActiveChildBringsItsToolbarIntoTheToolArea) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(barB.isNull());  // the toolbar went with its window
   EXPECT_FALSE(barA.isNull());
+}
+
+// On a screen 1280 pixels wide the main toolbar and the longest child
+// toolbar, the salary sheet's, show every button without an overflow arrow.
+TEST(MainFrm, ToolbarsFitAScreen1280PixelsWide) {
+  TestProgram p;
+  TfrmMain w;
+  w.show();
+  w.setWindowState(Qt::WindowNoState);
+  w.resize(1280, 800);
+  auto* sheet = new TfrmGzData;
+  w.mdiArea()->setActiveSubWindow(MyFun::showChild(sheet));
+  QApplication::processEvents();
+  ASSERT_EQ(w.width(), 1280);
+  for (QToolBar* bar : {w.toolBar(), sheet->ownToolBar()}) {
+    ASSERT_TRUE(bar->isVisible());
+    const auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+    EXPECT_TRUE(more == nullptr || !more->isVisible()) << bar->objectName().toStdString();
+    // every picture comes in the toolbar's size, so the captions line up
+    for (QAction* a : bar->actions())
+      if (!a->isSeparator() && !a->icon().isNull())
+        EXPECT_EQ(a->icon().actualSize(bar->iconSize()).height(), bar->iconSize().height()) << a->text().toStdString();
+  }
 }
 
 TEST(MainFrm, BackgroundPictureFromConfigOrBuiltIn) {
