@@ -1,10 +1,12 @@
 #include "toolkit/DataGrid.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -266,10 +268,13 @@ void DataGridModel::attach(DataSet* ds) {
     beginResetModel();
     rows_ = ds->recordCount();
     endResetModel();
+    grid_->widenForFigures();
     grid_->followDataSet();
   });
   links_ << connect(ds, &DataSet::rowChanged, this, [this](int row) {
-    if (row >= 0 && row < rows_) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    if (row < 0 || row >= rows_) return;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    grid_->widenForFigures(row);
   });
   links_ << connect(ds, &DataSet::rowInserted, this, [this](int row) {
     beginInsertRows({}, row, row);
@@ -447,6 +452,35 @@ void DataGrid::applyColumns() {
   for (int i = 0; i < columns_.size(); ++i) {
     setColumnHidden(i, !columns_[i].visible);
     setColumnWidth(i, columns_[i].width);
+  }
+  widenForFigures();
+}
+
+// A figure cut short ("-14427…") cannot be trusted; a text may be.
+void DataGrid::widenForFigures(int row) {
+  if (!ds_) return;
+  const QFontMetrics metrics(font());
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+  for (int i = 0; i < columns_.size(); ++i) {
+    const GridColumn& c = columns_[i];
+    const int f = fieldOfColumn(i);
+    if (!c.visible || c.displayFormat.isEmpty() || c.displayText || f < 0) continue;
+    double low = 0, high = 0;
+    if (row >= 0) {
+      const QVariant v = ds_->valueAt(row, f);
+      if (!isNumberValue(v)) continue;
+      low = high = v.toDouble();
+    } else if (!ds_->numberRange(f, &low, &high)) {
+      continue;
+    }
+    int needed = 0;
+    for (double figure : {low, high}) {
+      QString text = formatValue(figure, c.displayFormat);
+      for (QChar& ch : text)
+        if (ch.isDigit()) ch = u'8';  // the widest digit stands for every one between
+      needed = qMax(needed, metrics.horizontalAdvance(text) + margins);
+    }
+    if (needed > columnWidth(i)) setColumnWidth(i, needed);
   }
 }
 

@@ -113,6 +113,9 @@ class DataGrid : public QTableView {
   // Shows why a cell's text is refused; meanwhile the editor keeps its text.
   void refuse(const QString& message);
   void applyColumns();
+  // Widens a column of figures too narrow for the widest it shows (of one
+  // row, or of all); it never narrows one, and the width kept stays.
+  void widenForFigures(int row = -1);
   void followDataSet();
   bool appendRow();
   int fieldOfColumn(int column) const;  // -1 when the set lacks its field

@@ -95,6 +95,8 @@ class DataSet : public QObject {
   double num(const QString& name) const { return field(name).asFloat(); }
   QVariant oldValue(const QString& field) const;
   QVariant valueAt(int row, int column) const;
+  // The least and the greatest number in a field; false when it holds none.
+  bool numberRange(int field, double* low, double* high) const { return rows_.numberRange(field, low, high); }
   // Puts the set in edit state when it browses; converts to the field's type
   // (empty text is NULL); throws ConvertError for text that is not a number.
   void setValue(const QString& field, const QVariant& value);

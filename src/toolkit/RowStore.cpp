@@ -1,6 +1,7 @@
 #include "toolkit/RowStore.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int kUniqueProbe = 1024;
@@ -208,6 +209,36 @@ void RowStore::set(int row, int field, const QVariant& value) {
   const bool null = value.isNull();
   if (!null && !fits(c, value)) toVariants(c, capacity_);
   put(c, row, value, null);
+}
+
+bool RowStore::numberRange(int field, double* low, double* high) const {
+  if (field < 0 || field >= fieldCount()) return false;
+  const Column& c = columns_[size_t(field)];
+  bool any = false;
+  auto take = [&](double v) {
+    if (std::isnan(v)) return;
+    *low = any ? std::min(*low, v) : v;
+    *high = any ? std::max(*high, v) : v;
+    any = true;
+  };
+  for (size_t r = 0; r < size_t(rows_); ++r) {
+    switch (c.kind) {
+      case Kind::Numbers:
+        if (!c.isNull[r]) take(c.numbers[r]);
+        break;
+      case Kind::Wholes:
+        if (!c.isNull[r]) take(double(c.wholes[r]));
+        break;
+      case Kind::Texts: return false;
+      case Kind::Variants: {
+        const QVariant& v = c.variants[r];
+        const int type = v.typeId();
+        if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) take(v.toDouble());
+        break;
+      }
+    }
+  }
+  return any;
 }
 
 QVector<QVariant> RowStore::row(int row) const {

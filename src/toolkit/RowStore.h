@@ -36,6 +36,8 @@ class RowStore {
   // A text given as UTF-8: the same bytes as the text put last in the
   // column are that text again, without decoding them.
   void setUtf8(int row, int field, QByteArrayView utf8);
+  // The least and the greatest number the field holds; false when it holds none.
+  bool numberRange(int field, double* low, double* high) const;
   QVector<QVariant> row(int row) const;
   void setRow(int row, const QVector<QVariant>& values);  // missing values are null
   int appendRow();                                         // of nulls; returns its number

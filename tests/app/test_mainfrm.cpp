@@ -312,9 +312,10 @@ TEST(MainFrm, ToolbarsFitAScreen1280PixelsWide) {
     const auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
     EXPECT_TRUE(more == nullptr || !more->isVisible()) << bar->objectName().toStdString();
     // every picture comes in the toolbar's size, so the captions line up
-    for (QAction* a : bar->actions())
-      if (!a->isSeparator() && !a->icon().isNull())
-        EXPECT_EQ(a->icon().actualSize(bar->iconSize()).height(), bar->iconSize().height()) << a->text().toStdString();
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator() || a->icon().isNull()) continue;
+      EXPECT_EQ(a->icon().actualSize(bar->iconSize()).height(), bar->iconSize().height()) << a->text().toStdString();
+    }
   }
 }
 

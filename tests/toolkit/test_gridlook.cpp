@@ -72,6 +72,48 @@ TEST(GridLook, ATitleTooLongForItsColumnShowsWholeInATooltip) {
   EXPECT_FALSE(tip(3).isValid());
 }
 
+// A figure is never cut short: a column of figures too narrow for its widest
+// widens when rows arrive or change, and never narrows; the width kept for
+// it, the one a clerk may have set, stays.
+TEST(GridLook, ColumnsOfFiguresWidenToTheirWidestFigure) {
+  DataSet ds;
+  ds.addField("wkname", FieldType::String, 20);
+  ds.addField("small", FieldType::Float);
+  ds.addField("large", FieldType::Float);
+  ds.createTable();
+  ds.setRows(2, [](int r, QVector<QVariant>& v) {
+    v[0] = QStringLiteral("一个很长很长很长的员工姓名");
+    v[1] = 3.5;
+    v[2] = r ? -14427.6 : 12.0;
+  });
+  DataGrid grid;
+  grid.setDataSet(&ds);
+  QVector<GridColumn> cols{{"wkname", QStringLiteral("员工姓名"), 60},
+                           {"small", QStringLiteral("小"), 60, "0.00"},
+                           {"large", QStringLiteral("大"), 60, "0.00"}};
+  grid.setColumns(cols);
+  const QFontMetrics metrics(grid.font());
+  auto fits = [&](int row, int column) {
+    return metrics.horizontalAdvance(grid.cellText(row, column)) < grid.columnWidth(column) - 6;
+  };
+  EXPECT_TRUE(fits(1, 2));
+  EXPECT_EQ(grid.columnWidth(0), 60);  // words may be cut; the title tooltip and a wider column show them
+  EXPECT_EQ(grid.columnWidth(1), 60);
+
+  ds.moveTo(0);
+  ds.setValue("small", -987654321.25);
+  ds.post();
+  EXPECT_TRUE(fits(0, 1));
+  const int wide = grid.columnWidth(1);
+  ds.setValue("small", 1.0);
+  ds.post();
+  EXPECT_EQ(grid.columnWidth(1), wide);  // never narrower while shown
+  EXPECT_EQ(grid.column(1).width, 60);
+
+  ds.setRows(1, [](int, QVector<QVariant>& v) { v[2] = -123456789.5; });
+  EXPECT_TRUE(fits(0, 2));
+}
+
 TEST(FrozenColumns, StayInViewWhenTheGridScrollsRight) {
   Sheet s;
   auto* frozen = new FrozenColumns(&s.grid, 2);
