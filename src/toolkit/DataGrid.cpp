@@ -461,6 +461,25 @@ void DataGrid::widenForFigures(int row) {
   if (!ds_) return;
   const QFontMetrics metrics(font());
   const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+  // a figure is digits, a sign, a point and commas: its width is theirs added
+  const int digit = metrics.horizontalAdvance(QChar(u'8')), minus = metrics.horizontalAdvance(QChar(u'-'));
+  const int point = metrics.horizontalAdvance(QChar(u'.')), comma = metrics.horizontalAdvance(QChar(u','));
+  auto widthOf = [&](const QString& text) {
+    int width = 0;
+    for (QChar ch : text) {
+      if (ch.isDigit())
+        width += digit;  // the widest digit stands for every one
+      else if (ch == u'-')
+        width += minus;
+      else if (ch == u'.')
+        width += point;
+      else if (ch == u',')
+        width += comma;
+      else
+        return metrics.horizontalAdvance(text);
+    }
+    return width;
+  };
   for (int i = 0; i < columns_.size(); ++i) {
     const GridColumn& c = columns_[i];
     const int f = fieldOfColumn(i);
@@ -474,12 +493,7 @@ void DataGrid::widenForFigures(int row) {
       continue;
     }
     int needed = 0;
-    for (double figure : {low, high}) {
-      QString text = formatValue(figure, c.displayFormat);
-      for (QChar& ch : text)
-        if (ch.isDigit()) ch = u'8';  // the widest digit stands for every one between
-      needed = qMax(needed, metrics.horizontalAdvance(text) + margins);
-    }
+    for (double figure : {low, high}) needed = qMax(needed, widthOf(formatValue(figure, c.displayFormat)) + margins);
     if (needed > columnWidth(i)) setColumnWidth(i, needed);
   }
 }

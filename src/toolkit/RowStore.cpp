@@ -214,6 +214,7 @@ void RowStore::set(int row, int field, const QVariant& value) {
 bool RowStore::numberRange(int field, double* low, double* high) const {
   if (field < 0 || field >= fieldCount()) return false;
   const Column& c = columns_[size_t(field)];
+  const size_t rows = size_t(rows_);
   bool any = false;
   auto take = [&](double v) {
     if (std::isnan(v)) return;
@@ -221,22 +222,23 @@ bool RowStore::numberRange(int field, double* low, double* high) const {
     *high = any ? std::max(*high, v) : v;
     any = true;
   };
-  for (size_t r = 0; r < size_t(rows_); ++r) {
-    switch (c.kind) {
-      case Kind::Numbers:
+  switch (c.kind) {
+    case Kind::Numbers:
+      for (size_t r = 0; r < rows; ++r)
         if (!c.isNull[r]) take(c.numbers[r]);
-        break;
-      case Kind::Wholes:
+      break;
+    case Kind::Wholes:
+      for (size_t r = 0; r < rows; ++r)
         if (!c.isNull[r]) take(double(c.wholes[r]));
-        break;
-      case Kind::Texts: return false;
-      case Kind::Variants: {
-        const QVariant& v = c.variants[r];
-        const int type = v.typeId();
-        if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) take(v.toDouble());
-        break;
+      break;
+    case Kind::Texts: break;
+    case Kind::Variants:
+      for (size_t r = 0; r < rows; ++r) {
+        const int type = c.variants[r].typeId();
+        if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int)
+          take(c.variants[r].toDouble());
       }
-    }
+      break;
   }
   return any;
 }
