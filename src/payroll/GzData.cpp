@@ -124,13 +124,10 @@ TfrmGzData::TfrmGzData(QWidget* parent) : TChildWindow(parent) {
   lblHint->setText(keyHint());
 
   // The formulas are those of the moment the window opens.
-  qryGs.setConnection(&db());
-  qryGs.open("select * from gzgs order by xh");
-  for (qryGs.first(); !qryGs.eof(); qryGs.next())
-    formulas_.append({qryGs.str("fname"), qryGs.str("gs"), qryGs.str("con")});
+  formulas_ = SalaryMonth::readFormulas(db());
 }
 
-TfrmGzData::~TfrmGzData() { qryGs.close(); }
+TfrmGzData::~TfrmGzData() = default;
 
 QAction* TfrmGzData::addButton(const char* name, const QString& text, QStyle::StandardPixmap icon,
                                void (TfrmGzData::*handler)()) {

@@ -82,8 +82,7 @@ class TfrmGzData : public TChildWindow {
   int loadedYear_ = 0;
   int loadedMonth_ = 0;
 
-  Query qryGs;      // formulas, read once when the window opens
-  QVector<SalaryMonth::Formula> formulas_;  // the same, as the calculation takes them
+  QVector<SalaryMonth::Formula> formulas_;  // read once when the window opens
   QHash<QString, QString> itemTitle_;  // item name in lower case -> xmname
   QStringList columnsShape_;           // what the grid's columns were built from
   bool typed_ = false;    // values typed since the last load or calculation

@@ -434,6 +434,7 @@ int DataGrid::columnOfField(const QString& field) const {
 void DataGrid::setColumnVisible(int i, bool visible) {
   columns_[i].visible = visible;
   setColumnHidden(i, !visible);
+  if (visible) widenForFigures(-1, i);
 }
 
 bool DataGrid::isColumnVisible(int i) const { return i >= 0 && i < columns_.size() && columns_[i].visible; }
@@ -457,7 +458,7 @@ void DataGrid::applyColumns() {
 }
 
 // A figure cut short ("-14427…") cannot be trusted; a text may be.
-void DataGrid::widenForFigures(int row) {
+void DataGrid::widenForFigures(int row, int column) {
   if (!ds_) return;
   const QFontMetrics metrics(font());
   const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
@@ -480,7 +481,8 @@ void DataGrid::widenForFigures(int row) {
     }
     return width;
   };
-  for (int i = 0; i < columns_.size(); ++i) {
+  const int from = column < 0 ? 0 : column, to = column < 0 ? int(columns_.size()) : column + 1;
+  for (int i = from; i < to; ++i) {
     const GridColumn& c = columns_[i];
     const int f = fieldOfColumn(i);
     if (!c.visible || c.displayFormat.isEmpty() || c.displayText || f < 0) continue;

@@ -114,8 +114,9 @@ class DataGrid : public QTableView {
   void refuse(const QString& message);
   void applyColumns();
   // Widens a column of figures too narrow for the widest it shows (of one
-  // row, or of all); it never narrows one, and the width kept stays.
-  void widenForFigures(int row = -1);
+  // row, or of all; in one column, or in all); it never narrows one, and the
+  // width kept stays.
+  void widenForFigures(int row = -1, int column = -1);
   void followDataSet();
   bool appendRow();
   int fieldOfColumn(int column) const;  // -1 when the set lacks its field

@@ -84,14 +84,6 @@ void DataSet::setRows(int count, const std::function<void(int row, QVector<QVari
   showNewRows(std::move(rows));
 }
 
-void DataSet::setRows(Query& query, const std::function<void(const StepRow& row, QVector<QVariant>& values)>& fill) {
-  QVector<QVariant> values(fields_.size());
-  setRows(query, [&](const StepRow& row, RowStore& rows, int r) {
-    fill(row, values);
-    rows.setRow(r, values);
-  });
-}
-
 void DataSet::setRows(Query& query, const std::function<void(const StepRow& row, RowStore& rows, int r)>& fill) {
   RowStore rows;
   rows.reset(fieldTypes());

@@ -46,11 +46,9 @@ class DataSet : public QObject {
   // holds the row before's values (nulls for the first).
   void setRows(int count, const std::function<void(int row, QVector<QVariant>& values)>& fill);
   // The same for every row the query steps to, which is not held on the way:
-  // fill(row, values) reads the statement's row. A store error leaves the
-  // rows as they were.
-  void setRows(Query& query, const std::function<void(const StepRow& row, QVector<QVariant>& values)>& fill);
-  // The same, filling each new row of nulls in place: fill(row, rows, r)
-  // sets the values of row r, of the fields' types.
+  // fill(row, rows, r) reads the statement's row and sets the values of the
+  // new row r, of nulls, of the fields' types. A store error leaves the rows
+  // as they were.
   void setRows(Query& query, const std::function<void(const StepRow& row, RowStore& rows, int r)>& fill);
 
   // -- rows of one table

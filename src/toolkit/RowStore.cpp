@@ -151,17 +151,16 @@ void RowStore::putText(Column& c, size_t r, const QString& text) {
   // A column whose first thousand rows are nearly all different holds codes
   // or names: looking each text up would cost more than it saves.
   if (c.distinct.size() == kUniqueProbe && r < size_t(kUniqueProbe) * 11 / 10) {
-    c.unique = true;
-    c.positions = {};
-    c.byCharacters = {};
+    stopLookingUp(c);
     return;
   }
   c.positions.insert(text, position);
   c.byCharacters.insert(c.distinct.last().constData(), position);
 }
 
-void RowStore::expectDistinct(int field) {
-  Column& c = columns_[size_t(field)];
+void RowStore::expectDistinct(int field) { stopLookingUp(columns_[size_t(field)]); }
+
+void RowStore::stopLookingUp(Column& c) {
   c.unique = true;
   c.positions = {};
   c.byCharacters = {};

@@ -68,6 +68,7 @@ class RowStore {
   static QVariant valueOf(const Column& c, int row);
   static void put(Column& c, int row, const QVariant& v, bool null);
   static void putText(Column& c, size_t row, const QString& text);
+  static void stopLookingUp(Column& c);
 
   void grow(int capacity);
 

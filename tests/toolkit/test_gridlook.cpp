@@ -3,6 +3,7 @@
 // stay in view when it scrolls right.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -92,6 +93,9 @@ TEST(GridLook, ColumnsOfFiguresWidenToTheirWidestFigure) {
                            {"small", QStringLiteral("小"), 60, "0.00"},
                            {"large", QStringLiteral("大"), 60, "0.00"}};
   grid.setColumns(cols);
+  grid.resize(400, 200);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
   const QFontMetrics metrics(grid.font());
   auto fits = [&](int row, int column) {
     return metrics.horizontalAdvance(grid.cellText(row, column)) < grid.columnWidth(column) - 6;
@@ -100,17 +104,30 @@ TEST(GridLook, ColumnsOfFiguresWidenToTheirWidestFigure) {
   EXPECT_EQ(grid.columnWidth(0), 60);  // words may be cut; the title tooltip and a wider column show them
   EXPECT_EQ(grid.columnWidth(1), 60);
 
-  ds.moveTo(0);
-  ds.setValue("small", -987654321.25);
-  ds.post();
+  // the clerk types into the first row's small figure, Enter takes it in
+  auto type = [&](const QString& text) {
+    grid.setFocus();
+    grid.setCurrentCell(0, 1);
+    QTest::keyClick(&grid, text[0].toLatin1());  // typing starts the edit
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, &grid);
+    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+  };
+  type("-987654321.25");
   EXPECT_TRUE(fits(0, 1));
   const int wide = grid.columnWidth(1);
-  ds.setValue("small", 1.0);
-  ds.post();
+  type("1");
   EXPECT_EQ(grid.columnWidth(1), wide);  // never narrower while shown
   EXPECT_EQ(grid.column(1).width, 60);
 
   ds.setRows(1, [](int, QVector<QVariant>& v) { v[2] = -123456789.5; });
+  EXPECT_TRUE(fits(0, 2));
+
+  // a column shown later, as the column settings do, fits its figures too
+  grid.setColumnVisible(2, false);
+  ds.setRows(1, [](int, QVector<QVariant>& v) { v[2] = -98765432109.5; });
+  grid.setColumnVisible(2, true);
   EXPECT_TRUE(fits(0, 2));
 }
 

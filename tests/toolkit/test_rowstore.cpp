@@ -136,9 +136,9 @@ TEST(DataSetRows, StepsAStatementIntoTheRowsOrKeepsThem) {
   ds.createTable();
   Query q(&p.db());
   q.setSql("select xscode, xs from jjxs order by xscode");
-  auto fill = [](const StepRow& row, QVector<QVariant>& v) {
-    v[0] = row.str(0);
-    v[1] = row.num(1) * 2;
+  auto fill = [](const StepRow& row, RowStore& rows, int r) {
+    rows.setText(r, 0, row.str(0));
+    rows.setNumber(r, 1, row.num(1) * 2);
   };
   ds.setRows(q, fill);
   EXPECT_EQ(rowsOf(ds), (QStringList{"QString:01|double:2.4", "QString:02|double:1.6"}));
